@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what both builds and the tests need. Idempotent: when everything is
+# present it only checks and returns within a second or two.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+third="$here/third_party/.fetched"
+
+sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+pkgs=(
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-format
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  libz-mingw-w64-dev
+  wine wine32:i386 nsis osslsigncode openssl ca-certificates
+  zlib1g-dev libssl-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev
+  googletest libgtest-dev libbenchmark-dev
+  python3 dpkg-dev
+)
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || sudo_ dpkg --add-architecture i386
+  sudo_ apt-get update -qq
+  sudo_ env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# SQLite and SQLiteCpp for the Windows build come from Debian's source package.
+# The source list is derived from the machine's own apt sources at run time and
+# kept private, so the system's apt set-up is never touched.
+if ! ls "$third"/sqlitecpp/sqlite3/sqlite3.c >/dev/null 2>&1; then
+  work="$third/apt"
+  rm -rf "$work"; mkdir -p "$work/parts" "$work/lists/partial" "$work/dl"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$work/parts/$(basename "$f")"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$work/parts/from-list.list" || true
+  fi
+  aptopts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/parts"
+           -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
+  apt-get "${aptopts[@]}" update -qq >/dev/null
+  (cd "$work/dl" && apt-get "${aptopts[@]}" source --download-only sqlitecpp >/dev/null 2>&1)
+  tarball=$(ls "$work"/dl/sqlitecpp_*.orig.tar.* | head -1)
+  rm -rf "$third/sqlitecpp"; mkdir -p "$third/sqlitecpp"
+  tar -xf "$tarball" -C "$third/sqlitecpp" --strip-components=1
+  rm -rf "$work"
+  echo "deps: fetched sqlitecpp sources into $third/sqlitecpp"
+fi

@@ -1,0 +1,60 @@
+#pragma once
+// The host's plug-in calling frame: how an export receives the string stack
+// and how it hands results back. Layouts follow the host's ABI as the plug-in
+// interface describes it.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace zh::nsis {
+
+// One entry of the host's string stack; the text runs past the struct.
+struct StackEntry {
+  StackEntry* next;
+  wchar_t text[1];
+};
+
+using PluginCallback = UINT_PTR (*)(int message);
+using RegisterCallbackFn = int(__stdcall*)(HMODULE module, PluginCallback callback);
+
+// The host's extra-parameters record; only the fourth member is used here.
+struct ExtraParameters {
+  void* execFlags;
+  void* executeCodeSegment;
+  void* validateFilename;
+  RegisterCallbackFn registerPluginCallback;
+};
+
+inline constexpr size_t kMaxArg = 1024;  // characters kept of a string argument
+
+void SetModuleHandle(HMODULE module);
+HMODULE ModuleHandle();
+
+// Records the host's frame; with registerCallback the module stays loaded
+// until the installer ends.
+void Enter(int stringSize, wchar_t* variables, StackEntry** stackTop, ExtraParameters* extra,
+           bool registerCallback);
+
+// The six stack routines.
+int PopString(wchar_t* dest, size_t destUnits);
+int PopStringLimit(wchar_t* dest, int limit);
+void PushString(const wchar_t* text);
+int32_t PopInt();
+void PushInt(int32_t value);
+
+// Conveniences over the routines above, with the argument bounds applied.
+std::wstring PopArg();  // empty when the stack is empty
+bool StackEmpty();
+
+}  // namespace zh::nsis
+
+// Declares an export with the host's signature.
+#define ZH_EXPORT(name)                                                                         \
+  extern "C" __declspec(dllexport) void __cdecl name(HWND hwndParent, int string_size,           \
+                                                     wchar_t* variables,                         \
+                                                     ::zh::nsis::StackEntry** stacktop,          \
+                                                     ::zh::nsis::ExtraParameters* extra)
+
+#define ZH_ENTER(register_callback) \
+  ((void)hwndParent, ::zh::nsis::Enter(string_size, variables, stacktop, extra, register_callback))
