@@ -50,11 +50,10 @@ bool StackEmpty();
 }  // namespace zh::nsis
 
 // Declares an export with the host's signature.
-#define ZH_EXPORT(name)                                                                         \
-  extern "C" __declspec(dllexport) void __cdecl name(HWND hwndParent, int string_size,           \
-                                                     wchar_t* variables,                         \
-                                                     ::zh::nsis::StackEntry** stacktop,          \
-                                                     ::zh::nsis::ExtraParameters* extra)
+#define ZH_EXPORT(name)                                                                        \
+  extern "C" __declspec(dllexport) void __cdecl name(                                          \
+      HWND hwndParent, int string_size, wchar_t* variables, ::zh::nsis::StackEntry** stacktop, \
+      ::zh::nsis::ExtraParameters* extra)
 
 #define ZH_ENTER(register_callback) \
   ((void)hwndParent, ::zh::nsis::Enter(string_size, variables, stacktop, extra, register_callback))

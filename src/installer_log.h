@@ -1,0 +1,147 @@
+#pragma once
+// The installer's own log: "|"-separated fixed-width lines in an hourly file.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace zh::log {
+
+enum Level : int { kFault = 1, kCpe = 2, kError = 3, kWarning = 4, kCp = 5, kInfo = 6, kDebug = 7 };
+
+// Read by every call site before it builds a record, so suppressed levels
+// cost nothing.
+extern int32_t g_threshold;
+inline bool Admits(int level) { return level <= g_threshold; }
+
+const char* LevelName(int level);  // nullptr outside 1..7
+
+struct LocalTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+
+// Pure layout helpers.
+std::string SourceField(std::string_view path, int line);
+std::string FormatLine(const LocalTime& t, int level, uint32_t pid, uint32_t tid,
+                       std::string_view source, int line, std::string_view function,
+                       std::string_view message);
+std::string FileName(std::string_view directory, std::string_view name, const LocalTime& t);
+// Joins the parts with exactly one "\" between them and a trailing "\".
+std::wstring JoinFolder(std::initializer_list<std::wstring_view> parts);
+
+// The open log file; one variant per platform.
+class LogFile {
+ public:
+  LogFile();
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  bool Open(const std::string& utf8Path);  // append, share read only, create if missing
+  bool IsOpen() const;
+  void Write(std::string_view data);  // writes and flushes
+  void Close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+LocalTime NowLocal();
+uint32_t CurrentPid();
+uint32_t CurrentTid();
+void EchoLine(const std::string& line);              // standard output and debugger output
+bool CreateDirectories(const std::wstring& folder);  // parents first
+
+class Sink {
+ public:
+  static Sink& Instance();
+
+  void SetThreshold(int level);  // 1..7 set both; other values only the global
+  void SetEcho(bool on) { echo_ = on; }
+  void SetDirectory(const std::string& directory);
+  void SetName(const std::string& name) { name_ = name; }
+  void Write(const std::string& line, int level);
+
+  LocalTime Now() const { return clock_ ? clock_() : NowLocal(); }
+  const std::string& FilePath() const { return filePath_; }
+  bool BannerPending() const { return bannerPending_; }
+  // Tests: freeze the clock, start from a fresh state.
+  void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
+  void ResetForTest();
+
+ private:
+  Sink() = default;
+  void Flush();
+  std::string ComputePath() const;
+  void OpenAt(const std::string& path);
+
+  bool echo_ = true;
+  bool bannerPending_ = true;
+  LogFile file_;
+  int threshold_ = 7;
+  std::string directory_;
+  std::string filePath_;
+  std::string name_ = "kro";
+  std::string pending_;
+  std::function<LocalTime()> clock_;
+};
+
+// One record under construction; completing it (end of scope) writes the line.
+class LogRecord {
+ public:
+  LogRecord(int level, const char* file, int line, const char* function)
+      : level_(level), file_(file), line_(line), function_(function) {}
+  ~LogRecord();
+  LogRecord(const LogRecord&) = delete;
+  LogRecord& operator=(const LogRecord&) = delete;
+
+  LogRecord& operator<<(const char* s) {
+    if (s) text_ += s;
+    return *this;
+  }
+  LogRecord& operator<<(std::string_view s) {
+    text_ += s;
+    return *this;
+  }
+  LogRecord& operator<<(const std::string& s) {
+    text_ += s;
+    return *this;
+  }
+  LogRecord& operator<<(const wchar_t* s);
+  LogRecord& operator<<(std::wstring_view s);
+  LogRecord& operator<<(const std::wstring& s) { return *this << std::wstring_view(s); }
+  LogRecord& operator<<(char c) {
+    text_ += c;
+    return *this;
+  }
+  template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char> &&
+                                          !std::is_same_v<T, wchar_t> && !std::is_same_v<T, bool>,
+                                      int> = 0>
+  LogRecord& operator<<(T v) {
+    text_ += std::to_string(v);
+    return *this;
+  }
+
+ private:
+  int level_;
+  const char* file_;
+  int line_;
+  const char* function_;
+  std::string text_;
+};
+
+}  // namespace zh::log
+
+// ZH_LOG(zh::log::kError) << "text " << value;  Nothing is formatted when the
+// level is above the threshold.
+#define ZH_LOG(level)              \
+  if (!::zh::log::Admits(level)) { \
+  } else                           \
+    ::zh::log::LogRecord((level), __FILE__, __LINE__, __func__)
+#define ZH_LOG_AS(level, function) \
+  if (!::zh::log::Admits(level)) { \
+  } else                           \
+    ::zh::log::LogRecord((level), __FILE__, __LINE__, (function))

@@ -1,0 +1,53 @@
+#pragma once
+// The records passed between the parts of the report client.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace dovaze {
+
+class DovazeUploader;
+
+struct DovazeConfig {
+  std::string app_key;
+  int32_t transport_type = 1;
+  std::string extra_text_1;
+  std::string extra_text_2;
+  std::string extra_text_3;
+  bool debug = false;
+  std::string data_dir;  // UTF-8
+  int32_t stop_wait_ms = 1000;
+};
+
+// Ordered byte-wise by key, which is also the order events are encoded in.
+using EventParams = std::map<std::string, std::string>;
+
+// Byte buffers travel as std::string: contiguous, owned, length-counted.
+using Bytes = std::string;
+
+class DovazeRequest : public std::enable_shared_from_this<DovazeRequest> {
+ public:
+  // Picks the uploader from the stored configuration's transport_type.
+  static std::shared_ptr<DovazeRequest> Create(std::string event_code, Bytes content,
+                                               EventParams params);
+
+  // Pool thread: one upload attempt, its outcome posted to the transport.
+  void Execute();
+  // Whether a received answer counts as delivered.
+  bool ParseResponse(const Bytes& response);
+
+  int32_t report_count = 0;
+  int64_t event_time = 0;
+  int64_t row_id = 0;
+  int32_t priority = 0;
+  std::string event_code;
+  Bytes content;
+  EventParams params;
+  std::shared_ptr<DovazeUploader> uploader;
+
+ private:
+  DovazeRequest() = default;
+};
+
+}  // namespace dovaze

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The plug-in must be self-contained (only Windows system DLLs imported) and
+# export exactly the expected undecorated names.
+set -euo pipefail
+dll=$1 expected=$2
+dump=$(i686-w64-mingw32-objdump -p "$dll")
+fail=0
+system='^(kernel32|user32|advapi32|shell32|shlwapi|ole32|oleaut32|ws2_32|iphlpapi|netapi32|wintrust|crypt32|psapi|msvcrt|ntdll|rpcrt4|version|gdi32|comctl32|userenv|bcrypt)\.dll$'
+while read -r name; do
+  if ! echo "$name" | tr 'A-Z' 'a-z' | grep -Eq "$system"; then
+    echo "non-system import: $name"; fail=1
+  fi
+done < <(echo "$dump" | awk '/DLL Name:/ {print $3}')
+actual=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^[[:space:]]+\[ *[0-9]+\]/ {print $NF}' | sort)
+want=$(grep -v '^#' "$expected" | sed '/^$/d' | sort)
+if [ "$actual" != "$want" ]; then
+  echo "export table differs (< expected, > actual):"
+  diff <(echo "$want") <(echo "$actual") || true
+  fail=1
+fi
+echo "imports: $(echo "$dump" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"
+echo "size: $(stat -c %s "$dll") bytes"
+exit $fail

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds tests/nsis/<name>.nsi with makensis, runs it silently under Wine and
+# compares what it recorded with <name>.expected; then runs <name>.check.sh if
+# there is one. Usage: run.sh <name> [build-dir]
+set -euo pipefail
+name=$1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../wine/env.sh" "${2:-}"
+zh_ensure_prefix
+
+work="$ZH_BUILD/nsis/$name"
+rm -rf "$work"; mkdir -p "$work"
+winpath() { echo "Z:$(echo "$1" | tr '/' '\\')"; }
+export ZH_WORK=$work ZH_APPDATA=$(zh_wine_appdata)
+export ZH_LOGDIR="$ZH_APPDATA/Ruzavor/ZaraziPrivate/Global/Logs"
+
+makensis -V2 -INPUTCHARSET UTF8 \
+  "-DPLUGIN_DIR=$ZH_BUILD/plugin" "-DOUT_EXE=$work/$name.exe" \
+  "-DHELPERS_DIR=$(winpath "$ZH_BUILD/helpers")" "-DWORK_DIR=$(winpath "$work")" \
+  "-DINCLUDE_DIR=$here/include" "$here/$name.nsi" >"$work/makensis.log" 2>&1 || {
+  cat "$work/makensis.log"; echo "makensis failed for $name"; exit 1; }
+
+# Scripts log as "t_<name>": start each run with no old lines.
+rm -f "$ZH_LOGDIR/t_${name}_"*.log
+[ -x "$here/$name.pre.sh" ] && "$here/$name.pre.sh"
+set +e
+timeout "${ZH_NSIS_TIMEOUT:-120}" wine "$work/$name.exe" /S >"$work/wine.log" 2>&1
+rc=$?
+set -e
+if [ $rc -ne 0 ]; then
+  echo "installer exited with $rc"; tail -20 "$work/wine.log"
+fi
+if [ ! -f "$work/results.txt" ]; then
+  echo "no results file was written"; exit 1
+fi
+iconv -f UTF-16 -t UTF-8 "$work/results.txt" | tr -d '\r' >"$work/results.utf8"
+python3 "$here/compare.py" "$here/$name.expected" "$work/results.utf8"
+if [ -x "$here/$name.check.sh" ]; then
+  RESULTS="$work/results.utf8" "$here/$name.check.sh"
+fi

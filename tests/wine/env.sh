@@ -1,0 +1,28 @@
+# Sourced by the Wine test scripts. Sets up a private, headless 32-bit prefix
+# inside the build tree; created on first use.
+# Usage: . env.sh [build-dir]   (default: $ZH_BINARY_DIR, else build/win32)
+_zh_src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+ZH_BUILD=${1:-${ZH_BINARY_DIR:-$_zh_src/build/win32}}
+export WINEPREFIX=${ZH_WINEPREFIX:-$ZH_BUILD/wineprefix}
+export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+export ZH_BUILD ZH_SRC=$_zh_src
+
+zh_wine_user() { echo "${USER:-$(id -un)}"; }
+# Linux path of the Wine user's roaming application-data folder.
+zh_wine_appdata() { echo "$WINEPREFIX/drive_c/users/$(zh_wine_user)/AppData/Roaming"; }
+
+zh_ensure_prefix() {
+  [ -f "$WINEPREFIX/.zh-ready" ] && return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    [ -f "$WINEPREFIX/.zh-ready" ] && exit 0
+    rm -rf "$WINEPREFIX"
+    wineboot -i </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
+    touch "$WINEPREFIX/.zh-ready"
+  ) 9>"$WINEPREFIX.lock"
+}
