@@ -12,7 +12,7 @@ while read -r name; do
   fi
 done < <(echo "$dump" | awk '/DLL Name:/ {print $3}')
 actual=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^[[:space:]]+\[ *[0-9]+\]/ {print $NF}' | sort)
-want=$(grep -v '^#' "$expected" | sed '/^$/d' | sort)
+want=$(cat "$expected"/*.txt | grep -v "^#" | sed "/^$/d" | sort)
 if [ "$actual" != "$want" ]; then
   echo "export table differs (< expected, > actual):"
   diff <(echo "$want") <(echo "$actual") || true
