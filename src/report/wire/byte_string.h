@@ -34,9 +34,7 @@ class ByteString {
   bool empty() const { return length_ == 0; }
   const uint8_t* data() const;
   uint8_t* mutable_data();  // valid for length() bytes; null while never grown
-  std::string_view view() const {
-    return {reinterpret_cast<const char*>(data()), length_};
-  }
+  std::string_view view() const { return {reinterpret_cast<const char*>(data()), length_}; }
 
  private:
   int Grow(size_t needed);

@@ -45,7 +45,8 @@ class ItemArray {
 // The codec's map: keys and values in step, insertion order, duplicates kept.
 class PairArray {
  public:
-  PairArray(const char* key_label, const char* value_label) : keys_(key_label), values_(value_label) {}
+  PairArray(const char* key_label, const char* value_label)
+      : keys_(key_label), values_(value_label) {}
 
   int Put(const void* key, size_t key_length, const void* value, size_t value_length);
   int Put(std::string_view key, std::string_view value) {
