@@ -106,8 +106,7 @@ Logger& Logger::Get() {
 
 void Logger::start() {
   writer_ = std::thread([this] { WriterLoop(); });
-  Submit(kLevelStart, __FILE__, "minilib::Logger::start", __LINE__, CurrentThreadId(),
-         L"Start...");
+  Submit(kLevelStart, __FILE__, "minilib::Logger::start", __LINE__, CurrentThreadId(), L"Start...");
 }
 
 void Logger::Submit(int32_t level, const char* file, const char* function, int32_t line,
@@ -170,11 +169,7 @@ void Logger::WriterLoop() {
 }
 
 LogRecord::LogRecord(int32_t level, const char* file, const char* function, int32_t line)
-    : level_(level),
-      file_(file),
-      function_(function),
-      line_(line),
-      thread_id_(CurrentThreadId()) {
+    : level_(level), file_(file), function_(function), line_(line), thread_id_(CurrentThreadId()) {
   message_.reserve(512);
 }
 

@@ -18,8 +18,8 @@ LocalTime LocalTimeNow() {
   tm t{};
   time_t secs = tv.tv_sec;
   localtime_r(&secs, &t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,          t.tm_hour,
-          t.tm_min,         t.tm_sec,     int(tv.tv_usec / 1000)};
+  return {t.tm_year + 1900, t.tm_mon + 1,          t.tm_mday, t.tm_hour, t.tm_min,
+          t.tm_sec,         int(tv.tv_usec / 1000)};
 }
 
 uint32_t CurrentThreadId() { return uint32_t(syscall(SYS_gettid)); }

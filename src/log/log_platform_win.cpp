@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <share.h>
+#include <windows.h>
 
 #include "log_platform.h"
 

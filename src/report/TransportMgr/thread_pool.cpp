@@ -34,6 +34,14 @@ size_t TaskQueue::Size() {
   return tasks_.size();
 }
 
+void TaskQueue::Clear() {
+  std::deque<Task> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(tasks_);
+  }
+}
+
 void ThreadPool::Start(unsigned count) {
   Stop();
   std::lock_guard lock(start_stop_mutex_);

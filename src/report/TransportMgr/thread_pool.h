@@ -21,6 +21,7 @@ class TaskQueue {
   bool Pop(Task& task);
   void SetShutdown(bool shutdown);
   size_t Size();
+  void Clear();
 
  private:
   std::mutex mutex_;
@@ -39,6 +40,7 @@ class ThreadPool {
   void Start(unsigned count);
   void Stop();
   void Enqueue(Task task);
+  void DiscardQueued() { queue_.Clear(); }
   bool running() const { return running_; }
   size_t queued() { return queue_.Size(); }
 

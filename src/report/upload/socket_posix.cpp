@@ -81,8 +81,6 @@ int TcpSocket::Send(const char* data, size_t size) {
 
 bool TcpSocket::ShutdownSend() { return ::shutdown(int(handle_), SHUT_WR) == 0; }
 
-int TcpSocket::Receive(char* data, size_t size) {
-  return int(::recv(int(handle_), data, size, 0));
-}
+int TcpSocket::Receive(char* data, size_t size) { return int(::recv(int(handle_), data, size, 0)); }
 
 }  // namespace dovaze

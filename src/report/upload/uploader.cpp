@@ -73,8 +73,7 @@ TcpTimeouts TimeoutsFor(bool transport_running) {
   return transport_running ? TcpTimeouts{3000, 3000} : TcpTimeouts{500, 500};
 }
 
-bool TcpUploader::Upload(const std::string& host, int port, const Bytes& payload,
-                         Bytes& response) {
+bool TcpUploader::Upload(const std::string& host, int port, const Bytes& payload, Bytes& response) {
   TcpConnection connection(TimeoutsFor(TransportRunning()));
   uint32_t address = ResolveIPv4(host);
   if (!connection.Connect(address, uint16_t(port))) return false;

@@ -19,8 +19,7 @@ class DovazeUploader {
   virtual ~DovazeUploader() = default;
   // True when the payload went out whole and the service closed the
   // connection; every byte received is appended to response.
-  virtual bool Upload(const std::string& host, int port, const Bytes& payload,
-                      Bytes& response) = 0;
+  virtual bool Upload(const std::string& host, int port, const Bytes& payload, Bytes& response) = 0;
 };
 
 class TcpUploader final : public DovazeUploader {

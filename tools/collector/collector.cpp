@@ -1,0 +1,165 @@
+#include "collector.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "report/wire/service_side.h"
+
+namespace collector {
+
+namespace {
+
+constexpr size_t kMaxRequestBytes = 1 << 20;
+constexpr int kReceiveTimeoutSec = 10;
+
+void SendAll(int fd, const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += size_t(n);
+  }
+}
+
+// Reads until the client shuts its side down (it does after the frame).
+std::string ReadRequest(int fd) {
+  std::string data;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    data.append(buf, size_t(n));
+    if (data.size() > kMaxRequestBytes) break;
+  }
+  return data;
+}
+
+void Reset(int fd) {
+  linger hard{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool Collector::Open() {
+  out_ = std::fopen(options_.out_path.c_str(), "ab");
+  if (!out_) {
+    std::fprintf(stderr, "zh_collector: cannot open %s\n", options_.out_path.c_str());
+    return false;
+  }
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(uint16_t(options_.port));
+  if (inet_pton(AF_INET, options_.host.c_str(), &at.sin_addr) != 1) {
+    std::fprintf(stderr, "zh_collector: not an IPv4 address: %s\n", options_.host.c_str());
+    return false;
+  }
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      (options_.listen && ::listen(listener_, 128) != 0)) {
+    std::fprintf(stderr, "zh_collector: cannot bind %s:%d: %s\n", options_.host.c_str(),
+                 options_.port, std::strerror(errno));
+    return false;
+  }
+  socklen_t len = sizeof at;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &len);
+  port_ = ntohs(at.sin_port);
+  std::fprintf(stderr, "zh_collector: %s %s:%d\n",
+               options_.listen ? "listening on" : "bound, not listening,", options_.host.c_str(),
+               port_);
+  if (!options_.port_file.empty()) {
+    std::string tmp = options_.port_file + ".tmp";
+    if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
+      std::fprintf(f, "%d\n", port_);
+      std::fclose(f);
+      std::rename(tmp.c_str(), options_.port_file.c_str());
+    }
+  }
+  return true;
+}
+
+void Collector::Serve() {
+  if (!options_.listen) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  for (;;) {
+    int connection = ::accept(listener_, nullptr, nullptr);
+    if (connection < 0) continue;
+    int number = ++accepted_;
+    std::thread([this, connection, number] { Handle(connection, number); }).detach();
+  }
+}
+
+void Collector::Record(const std::string& line) {
+  std::lock_guard lock(out_mutex_);
+  std::fwrite(line.data(), 1, line.size(), out_);
+  std::fflush(out_);
+  if (!options_.quiet) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+void Collector::Handle(int connection, int number) {
+  Fault fault = options_.faults.For(number);
+  timeval wait{kReceiveTimeoutSec, 0};
+  setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  if (fault == Fault::kDrop) {
+    // Take a little of the request, then cut the connection.
+    char some[8];
+    (void)::recv(connection, some, sizeof some, 0);
+    Reset(connection);
+    return;
+  }
+  std::string request = ReadRequest(connection);
+  dovaze::DecodedRequest decoded;
+  std::string error;
+  if (!dovaze::DecodeRequestFrame(request, decoded, &error)) {
+    std::fprintf(stderr, "zh_collector: request %d (%zu bytes) does not decode: %s\n", number,
+                 request.size(), error.c_str());
+    ::close(connection);
+    return;
+  }
+  for (const auto& event : decoded.events) {
+    nlohmann::ordered_json line;
+    line["request"] = number;
+    line["fault"] = FaultName(fault);
+    line["app_key"] = decoded.app_key;
+    line["event_code"] = event.event_code;
+    nlohmann::ordered_json params = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : event.params) params[key] = value;
+    line["params"] = params;
+    Record(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  }
+  std::string answer;
+  switch (fault) {
+    case Fault::kNone:
+    case Fault::kRefuse:
+      if (dovaze::BuildResponseFrame(fault == Fault::kRefuse ? -1 : 0, answer))
+        SendAll(connection, answer);
+      break;
+    case Fault::kGarbage:
+      SendAll(connection, std::string("\x00\x09garbage!\r\n", 11));
+      break;
+    case Fault::kHang:
+      std::this_thread::sleep_for(std::chrono::milliseconds(options_.hang_ms));
+      break;
+    case Fault::kClose:
+    case Fault::kDrop:
+      break;
+  }
+  ::close(connection);
+}
+
+}  // namespace collector

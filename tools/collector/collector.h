@@ -1,0 +1,46 @@
+#pragma once
+// The local collection service: accepts framed report requests, writes each
+// received event as one JSON line and answers as its fault plan says.
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "fault_plan.h"
+
+namespace collector {
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 0;
+  std::string out_path = "zh_collector_events.jsonl";
+  std::string port_file;
+  bool listen = true;
+  int hang_ms = 10000;
+  bool quiet = false;  // no JSON lines on standard output
+  FaultPlan faults;
+};
+
+class Collector {
+ public:
+  explicit Collector(Options options) : options_(std::move(options)) {}
+  // Binds (and listens unless told not to) and reports the port; false with
+  // a message on standard error when it cannot.
+  bool Open();
+  // Serves until the process is ended.
+  void Serve();
+  int port() const { return port_; }
+
+ private:
+  void Handle(int connection, int number);
+  void Record(const std::string& line);
+
+  Options options_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<int> accepted_{0};
+  std::mutex out_mutex_;
+  FILE* out_ = nullptr;
+};
+
+}  // namespace collector

@@ -1,0 +1,101 @@
+// zh_collector: a local stand-in for the collection service.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "build_settings.h"
+#include "collector.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: zh_collector [options]\n"
+    "A local collection service for Zarazi installer reports. It accepts report\n"
+    "requests, decodes each one, writes every received event as one JSON line\n"
+    "(request number, fault applied, app key, event code and all parameters) to\n"
+    "standard output and to a file, and answers as a real service would.\n"
+    "\n"
+    "Options:\n"
+    "  --listen HOST:PORT   address to listen on (default %s:%u; port 0 picks a\n"
+    "                       free one)\n"
+    "  --out FILE           file the JSON lines are appended to\n"
+    "                       (default zh_collector_events.jsonl)\n"
+    "  --port-file FILE     write the port in use to FILE once listening\n"
+    "  --fault MODE[@LIST]  misbehave for every request, or for the request numbers\n"
+    "                       in LIST (1-based, by accepted connection: 2 or 1,3 or\n"
+    "                       2-5); may be given several times. MODE is one of:\n"
+    "                         refuse   answer with result code -1\n"
+    "                         close    close without answering\n"
+    "                         garbage  answer with bytes that do not decode\n"
+    "                         hang     keep the connection open without answering\n"
+    "                         drop     drop the connection in mid-request\n"
+    "                         none     answer normally\n"
+    "  --no-listen          bind the port but never accept (connections are refused)\n"
+    "  --hang-ms MS         how long a hanging connection stays open (default 10000)\n"
+    "  --quiet              JSON lines only to the file\n"
+    "  --help               this text\n"
+    "\n"
+    "Events received are recorded even when the answer is a fault; a client that\n"
+    "sends again after a lost answer shows up as a second line for the same log_id.\n";
+
+void Usage(FILE* to) {
+  std::fprintf(to, kHelp, zh::settings::kCollectHost, unsigned(zh::settings::kCollectPort));
+}
+
+bool ParseListen(const std::string& text, collector::Options& options) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  options.host = text.substr(0, colon);
+  char* end = nullptr;
+  long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+  if (*end || port < 0 || port > 65535) return false;
+  options.port = int(port);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  collector::Options options;
+  options.host = zh::settings::kCollectHost;
+  options.port = zh::settings::kCollectPort;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* v = nullptr;
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--listen" && (v = value())) {
+      if (!ParseListen(v, options)) {
+        std::fprintf(stderr, "zh_collector: bad --listen %s\n", v);
+        return 2;
+      }
+    } else if (arg == "--out" && (v = value())) {
+      options.out_path = v;
+    } else if (arg == "--port-file" && (v = value())) {
+      options.port_file = v;
+    } else if (arg == "--fault" && (v = value())) {
+      if (!options.faults.Add(v)) {
+        std::fprintf(stderr, "zh_collector: bad --fault %s\n", v);
+        return 2;
+      }
+    } else if (arg == "--hang-ms" && (v = value())) {
+      options.hang_ms = std::atoi(v);
+    } else if (arg == "--no-listen") {
+      options.listen = false;
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else {
+      std::fprintf(stderr, "zh_collector: unknown or incomplete option %s\n", arg.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  collector::Collector service(options);
+  if (!service.Open()) return 1;
+  service.Serve();
+}
