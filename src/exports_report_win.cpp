@@ -14,8 +14,9 @@ namespace {
 std::string PreparedReportDirectory() {
   const std::wstring dir = ReportDirectory(ReportAppDataFolder());
   if (dir.empty()) return {};
-  if (!log::CreateDirectories(dir))
+  if (!log::CreateDirectories(dir)) {
     ZH_LOG_AS(log::kError, "SendDataReport") << "cannot create report directory: " << dir;
+  }
   return WideToUtf8(dir);
 }
 
