@@ -29,6 +29,8 @@ class ItemArray {
   // CODEC_NOT_FOUND out of range; CODEC_BUFFER_SMALL (and *length = 0) when
   // the item does not fit `capacity`.
   int CopyItem(size_t i, void* out, size_t capacity, size_t* length) const;
+  // Drops the last item, if any.
+  void RemoveLast();
   void Clear();
 
   size_t count() const { return count_; }

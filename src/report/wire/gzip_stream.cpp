@@ -1,0 +1,104 @@
+#include "report/wire/gzip_stream.h"
+
+#include <zlib.h>
+
+#include <climits>
+
+#include "report/wire/codec_status.h"
+
+namespace dovaze {
+
+namespace {
+
+constexpr size_t kChunk = 16384;
+constexpr int kGzipWindowBits = 31;  // 32 KiB window, gzip header and trailer
+
+// Owns a deflate stream; ends it on every path.
+class Deflater {
+ public:
+  Deflater() {
+    ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8,
+                       Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~Deflater() {
+    if (ok_) deflateEnd(&z_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  bool ok() const { return ok_; }
+  z_stream& z() { return z_; }
+  bool End() {
+    ok_ = false;
+    return deflateEnd(&z_) == Z_OK;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+class Inflater {
+ public:
+  Inflater() { ok_ = inflateInit2(&z_, kGzipWindowBits) == Z_OK; }
+  ~Inflater() {
+    if (ok_) inflateEnd(&z_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+  bool ok() const { return ok_; }
+  z_stream& z() { return z_; }
+  bool End() {
+    ok_ = false;
+    return inflateEnd(&z_) == Z_OK;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
+bool GzipCompress(std::string_view plain, ByteString& out) {
+  if (plain.size() > UINT_MAX) return false;  // zlib counts input in 32 bits
+  Deflater d;
+  if (!d.ok()) return false;
+  z_stream& z = d.z();
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  z.avail_in = static_cast<uInt>(plain.size());
+  do {
+    const size_t before = out.length();
+    if (out.Resize(before + kChunk) != CODEC_OK) return false;
+    z.next_out = out.mutable_data() + before;
+    z.avail_out = kChunk;
+    if (deflate(&z, Z_FINISH) == Z_STREAM_ERROR) return false;
+    out.Resize(before + kChunk - z.avail_out);
+  } while (z.avail_out == 0);
+  return d.End();
+}
+
+bool GzipDecompress(std::string_view compressed, ByteString& out) {
+  if (compressed.size() > UINT_MAX) return false;
+  Inflater f;
+  if (!f.ok()) return false;
+  z_stream& z = f.z();
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  z.avail_in = static_cast<uInt>(compressed.size());
+  int r = Z_OK;
+  do {
+    const size_t before = out.length();
+    if (out.Resize(before + kChunk) != CODEC_OK) return false;
+    z.next_out = out.mutable_data() + before;
+    z.avail_out = kChunk;
+    r = inflate(&z, Z_NO_FLUSH);
+    out.Resize(before + kChunk - z.avail_out);
+    if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_MEM_ERROR || r == Z_STREAM_ERROR) {
+      return false;
+    }
+  } while (z.avail_out == 0 && r != Z_STREAM_END);
+  // A stream cut short is not a whole answer.
+  if (r != Z_STREAM_END) return false;
+  return f.End();
+}
+
+}  // namespace dovaze
