@@ -149,6 +149,7 @@ void Logger::WriterLoop() {
       std::string line = FormatLogLine(*entry);
       std::fwrite(line.data(), 1, line.size(), file);
       std::fflush(file);
+      ++lines_written_;
     }
     batch.clear();
     if (stop_) break;

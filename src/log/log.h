@@ -60,6 +60,8 @@ class Logger {
   void Submit(int32_t level, const char* file, const char* function, int32_t line,
               uint32_t thread_id, std::wstring message);
   const std::wstring& path() const { return path_; }
+  // Lines the writer has put into the file so far.
+  size_t lines_written() const { return lines_written_; }
 
   // Sets the stop flag and waits (bounded) for the writer's end line.
   void Shutdown(int max_wait_ms);
@@ -75,6 +77,7 @@ class Logger {
   std::deque<std::unique_ptr<LogEntry>> queue_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
+  std::atomic<size_t> lines_written_{0};
 };
 
 // Set when the process-wide logger is torn down; records are dropped after.
