@@ -63,8 +63,13 @@ int ByteString::Assign(const void* bytes, size_t length) {
 int ByteString::Append(const void* bytes, size_t length) {
   if (!bytes && length) return CODEC_NO_MEMORY;
   if (length == 0) return CODEC_OK;
+  // Bytes from inside this buffer must survive the move that growing may do.
+  const auto* src = static_cast<const uint8_t*>(bytes);
+  const bool inside = data_ && src >= data_ && src < data_ + capacity_;
+  const size_t offset = inside ? static_cast<size_t>(src - data_) : 0;
   if (int r = Grow(length_ + length); r != CODEC_OK) return r;
-  std::memmove(data_ + length_, bytes, length);
+  if (inside) src = data_ + offset;
+  std::memmove(data_ + length_, src, length);
   length_ += length;
   data_[length_] = 0;
   return CODEC_OK;
