@@ -1,0 +1,35 @@
+; Withdrawing restart-time operations that mention a path fragment.
+!include "${INCLUDE_DIR}\harness.nsh"
+
+!define PENDING '"${HELPERS_DIR}\f_pending.exe"'
+
+; Prepares the list, withdraws the fragment, keeps what is left.
+!macro PendingCase name input fragment
+  ExecWait '${PENDING} set "${WORK_DIR}\${input}.in"'
+  ZaraziHelper::DeletePendingFile "${fragment}"
+  ${ZhStackState} "${name}-stack"
+  ExecWait '${PENDING} dump "${WORK_DIR}\${name}.out"'
+!macroend
+
+Section
+  ${ZhBegin}
+  ZaraziHelper::LogInit "t_files_pending"
+
+  ; No value at all: the read failure is logged and nothing is created.
+  ExecWait '${PENDING} delete'
+  ZaraziHelper::DeletePendingFile "Zarazi\App"
+  ExecWait '${PENDING} dump "${WORK_DIR}\missing.out"'
+
+  !insertmacro PendingCase one one "Zarazi\App"
+  !insertmacro PendingCase case case "Zarazi\App"
+  !insertmacro PendingCase all all "Zarazi\App"
+  !insertmacro PendingCase rename rename "Zarazi\App"
+  ; An empty fragment (or an empty stack) withdraws nothing.
+  !insertmacro PendingCase emptyfragment one ""
+  ${ZhDrain}
+  ExecWait '${PENDING} set "${WORK_DIR}\case.in"'
+  ZaraziHelper::DeletePendingFile
+  ExecWait '${PENDING} dump "${WORK_DIR}\emptystack.out"'
+  ExecWait '${PENDING} delete'
+  ${ZhEnd}
+SectionEnd
