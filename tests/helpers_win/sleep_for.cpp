@@ -1,6 +1,6 @@
 // sleep_for <ms> [marker-file]: sleeps, then writes the marker file if given.
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // The call frame and the context/log exports, driven over a self-built stack.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <chrono>
 #include <filesystem>
