@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Only the sends made while the switch was on reached the service.
+set -uo pipefail
+. "$ZH_SRC/tests/nsis/report_lib.sh"
+collector_stop
+codes=$(events codes | tr '\n' ' ')
+[ "$codes" = "hex_on octal_on negative_on " ] || { echo "received: '$codes'"; cat "$ZH_EVENTS"; exit 1; }
