@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "report/wire/byte_string.h"
+#include "report/wire/codec_status.h"
 #include "report/wire/item_array.h"
 #include "report/wire/tagged_struct.h"
 
