@@ -1,5 +1,7 @@
-; A small installer that uses the plug-in the way the Zarazi installer does.
-; scripts/demo.sh builds it against the freshly built DLL and runs it.
+; A small installer that uses the plug-in the way the Zarazi installer does:
+; installer facts, the installer log, and installation events reported to the
+; collection service. scripts/demo.sh builds it against the freshly built DLL
+; (and the stand-in companion library) and runs it.
 Unicode true
 !addplugindir /x86-unicode "${PLUGIN_DIR}"
 SilentInstall silent
@@ -10,6 +12,7 @@ InstallDir "$LOCALAPPDATA\ZaraziDemo"
 
 Section
   ; Start the installer log: an hourly file under the user's roaming folder.
+  ; This also marks the installer's start: events report "time_consume" from here.
   ZaraziHelper::LogInit "demo_installer"
   ZaraziHelper::LogInfo "demo installer started"
 
@@ -20,6 +23,32 @@ Section
   ZaraziHelper::SetCurrentInstallDir "$INSTDIR" 0
   ZaraziHelper::SetCurrentInstallVersionDir "$INSTDIR\3.8.0"
   ZaraziHelper::SetDevFlag "1"
+
+  ; Reporting is off until the script switches it on.
+  ZaraziHelper::SetSendDataReportFlag 1
+  ZaraziHelper::SetRidereEventName "install_start"
+  ZaraziHelper::UpdateReportData "channel" "demo"
+  ZaraziHelper::UpdateReportData "step" "start"
+  ; Sends one event with the default fields (version, OS, flags, times,
+  ; adapter address, sdk_id) and the parameters above, then waits for it to
+  ; be delivered (at most a second); undelivered events wait for a later run.
+  ZaraziHelper::SendDataReport
+
+  ; The client's companion library publishes "sdk_id".
+  SetOutPath "$INSTDIR\3.8.0"
+  File "${COMPANION_DLL}"
+  ZaraziHelper::LogInfo "files copied"
+
+  ; Parameters stay set for every later event; "step" is replaced.
+  ZaraziHelper::SetRidereEventName "install_finish"
+  ZaraziHelper::UpdateReportData "step" "finish"
+  ZaraziHelper::UpdateReportData "result" "0"
+  ZaraziHelper::SendDataReport
+
+  ; The plug-in's own report: version and overseas flag. The report client
+  ; keeps the default fields of earlier reports, so they come along too.
+  ZaraziHelper::SetRidereEventName "plugin_loaded"
+  ZaraziHelper::SendPluginDataReport
 
   ZaraziHelper::LogDebug "not written: LogInit sets the threshold to info"
   ZaraziHelper::LogError "an error line, as a script would log a failure"
