@@ -1,7 +1,10 @@
 # Sourced by the report acceptance scripts: the native collection service on
 # 127.0.0.1:8081 (every such test holds the lock collector-8081), the report
 # directory of the Wine user, and small readers of what the service received.
-ZH_COLLECTOR=${ZH_NATIVE_COLLECTOR:-$ZH_SRC/build/native/tools/collector/zh_collector}
+# The collector: $ZH_NATIVE_COLLECTOR, else the build's cache entry of that
+# name, else the one scripts/test.sh builds.
+_zh_cached=$(sed -n 's/^ZH_NATIVE_COLLECTOR:[A-Z]*=//p' "$ZH_BUILD/CMakeCache.txt" 2>/dev/null || true)
+ZH_COLLECTOR=${ZH_NATIVE_COLLECTOR:-${_zh_cached:-$ZH_SRC/build/native/tools/collector/zh_collector}}
 ZH_UPGRADE="$ZH_APPDATA/Ruzavor/ZaraziPrivate/Global/Upgrade"
 # One collector per prefix at a time; a run that failed before its check
 # leaves its pid here and the next test ends that collector.
