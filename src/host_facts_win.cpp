@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_facts.h"
+#include "host_facts_model_win.h"
 #include "win_handle_win.h"
 
 namespace zh {
@@ -28,17 +29,22 @@ uint32_t ReadOsVersionNumber() {
 }
 
 int ReadModelClass() {
+  return ReadModelClassAt(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\BIOS");
+}
+
+int ReadModelClassAt(HKEY root, const wchar_t* subkey) {
   win::RegKey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\BIOS", 0, KEY_READ,
-                    key.put()) != ERROR_SUCCESS)
-    return kModelOther;
+  if (RegOpenKeyExW(root, subkey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return kModelOther;
   wchar_t code[512] = {};
   DWORD type = 0;
-  DWORD bytes = sizeof code - sizeof(wchar_t);  // room for 511 and a terminator
+  DWORD bytes = sizeof code;
   LONG rc = RegQueryValueExW(key.get(), L"SystemSKU", nullptr, &type, reinterpret_cast<BYTE*>(code),
                              &bytes);
   if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return kModelOther;
-  code[bytes / sizeof(wchar_t)] = L'\0';
+  // Stored text need not carry its terminator; 512 units without one is too
+  // long.
+  const size_t units = bytes / sizeof(wchar_t);
+  if (units == std::size(code) && code[units - 1] != L'\0') return kModelOther;
   return ModelClass(code);
 }
 
