@@ -1,8 +1,8 @@
 #pragma once
 // Owners for COM: an interface pointer released on every path, and a
 // per-thread initialisation scope that is undone only if it succeeded.
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 

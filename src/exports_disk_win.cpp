@@ -1,6 +1,6 @@
 // Free-space and file-digest checks for the installer script.
-#include <shlwapi.h>
 #include <windows.h>
+#include <shlwapi.h>
 
 #include "disk_space.h"
 #include "installer_log.h"

@@ -1,6 +1,6 @@
 // Repairs the pinned taskbar buttons after the client moved to a new folder.
-#include <shlwapi.h>
 #include <windows.h>
+#include <shlwapi.h>
 
 #include "installer_context.h"
 #include "installer_log.h"

@@ -1,8 +1,8 @@
 #include "shortcut_win.h"
 
+#include <windows.h>
 #include <shlobj.h>
 #include <shobjidl.h>
-#include <windows.h>
 
 #include "com_ptr_win.h"
 #include "installer_log.h"

@@ -1,7 +1,7 @@
 #include "taskbar_win.h"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include "installer_log.h"
 #include "processes_win.h"

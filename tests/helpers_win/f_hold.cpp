@@ -4,7 +4,6 @@
 //   nodelete: others may read and write it, but not delete it;
 //   noread:   no sharing at all, so it cannot even be read.
 #include <windows.h>
-// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cwchar>

@@ -1,7 +1,6 @@
 // Reads the targets of shortcut files, one line each (UTF-8), into a file.
 // f_lnk <out-file> <shortcut>...   an unreadable link gives "<unreadable>"
 #include <windows.h>
-// After windows.h, which they need.
 #include <shellapi.h>
 #include <shlobj.h>
 

@@ -3,7 +3,6 @@
 // f_pending dump <file>  the value the same way; "<missing>" or "<type N>"
 // f_pending delete
 #include <windows.h>
-// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cwchar>
