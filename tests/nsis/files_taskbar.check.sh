@@ -23,9 +23,11 @@ for f in Other.lnk notes.txt subdir/Nested.lnk; do
 done
 
 log=$(ls -t "$ZH_LOGDIR"/t_files_taskbar_*.log | head -1)
-[ "$(grep -c 'check taskbar shortcut: ' "$log")" = 1 ] || { echo "the first-installation call logged"; fail=1; }
+[ "$(grep -c 'check taskbar shortcut: ' "$log")" = 2 ] || { echo "only the two repairs with a previous folder may log"; fail=1; }
 grep -qF "|UpdatePinnedTaskbar|check taskbar shortcut: C:\\users\\" "$log" || { echo "log lacks the folder"; fail=1; }
-[ "$(grep -c 'update target path: ' "$log")" = 3 ] || { echo "expected three re-targeted shortcuts"; fail=1; }
+[ "$(grep -c 'update target path: ' "$log")" = 6 ] || { echo "expected three re-targeted shortcuts, twice"; fail=1; }
+[ "$(grep -cF "update target path: $w\\new\\zurirideve.exe to: $w\\new\\zurirideve.exe" "$log")" = 3 ] \
+  || { echo "equal folders: the three links are rewritten in place"; fail=1; }
 grep -qF "update target path: $w\\old\\zurirideve.exe to: $w\\new\\zurirideve.exe" "$log" || { echo "log lacks the update line"; fail=1; }
 grep -qF -- "\\notes.txt--->" "$log" || { echo "the non-shortcut file was not tried"; fail=1; }
 grep -qE -- "\|error   \|.*\|GetShortcutTarget\|error: -?[0-9]+" "$log" || { echo "log lacks the unreadable-link error"; fail=1; }

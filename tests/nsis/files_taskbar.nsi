@@ -28,5 +28,9 @@ Section
   ZaraziHelper::UpdatePinnedTaskbar
   ${ZhPopRecord} "upgrade-stack"
   ${ZhStackState} "upgrade-rest"
+
+  ; A repair with both folders equal rewrites the matching links in place.
+  ZaraziHelper::SetPreviousInstallDir "${WORK_DIR}\new"
+  ZaraziHelper::UpdatePinnedTaskbar
   ${ZhEnd}
 SectionEnd
