@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "report/wire/aes128_hw.h"
+
 namespace dovaze {
 
 namespace {
@@ -71,7 +73,7 @@ uint32_t SubWord(uint32_t w) {
 
 }  // namespace
 
-Aes128::Aes128(const uint8_t key[16]) {
+Aes128::Aes128(const uint8_t key[16], Engine engine) {
   uint8_t rcon = 1;
   for (int i = 0; i < 4; ++i) enc_[i] = Load(key + 4 * i);
   for (int i = 4; i < 44; ++i) {
@@ -93,15 +95,13 @@ Aes128::Aes128(const uint8_t key[16]) {
                                   kT.td[2][kT.sbox[B(w, 2)]] ^ kT.td[3][kT.sbox[B(w, 3)]];
     }
   }
-}
-
-Aes128::~Aes128() {
-  // Round keys do not outlive the object.
-  volatile uint32_t* e = enc_;
-  volatile uint32_t* d = dec_;
-  for (int i = 0; i < 44; ++i) {
-    e[i] = 0;
-    d[i] = 0;
+  static const bool kHardware = aes_hw::Available();
+  hardware_ = engine == Engine::Best && kHardware;
+  if (hardware_) {
+    for (int i = 0; i < 44; ++i) {
+      Store(enc_bytes_ + 4 * i, enc_[i]);
+      Store(dec_bytes_ + 4 * i, dec_[i]);
+    }
   }
 }
 
@@ -156,6 +156,7 @@ void Aes128::DecryptBlock(const uint8_t in[16], uint8_t out[16]) const {
 }
 
 void Aes128::CbcEncrypt(uint8_t* data, size_t length, const uint8_t iv[16]) const {
+  if (hardware_) return aes_hw::CbcEncrypt(enc_bytes_, data, length, iv);
   const uint8_t* chain = iv;
   for (size_t off = 0; off + 16 <= length; off += 16) {
     uint8_t* block = data + off;
@@ -166,6 +167,7 @@ void Aes128::CbcEncrypt(uint8_t* data, size_t length, const uint8_t iv[16]) cons
 }
 
 void Aes128::CbcDecrypt(uint8_t* data, size_t length, const uint8_t iv[16]) const {
+  if (hardware_) return aes_hw::CbcDecrypt(dec_bytes_, data, length, iv);
   uint8_t chain[16], next[16];
   std::memcpy(chain, iv, 16);
   for (size_t off = 0; off + 16 <= length; off += 16) {

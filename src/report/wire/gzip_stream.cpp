@@ -66,13 +66,13 @@ bool GzipCompress(std::string_view plain, ByteString& out) {
   z_stream& z = d.z();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
   z.avail_in = static_cast<uInt>(plain.size());
+  if (out.Reserve(out.length() + deflateBound(&z, z.avail_in) + 1) != CODEC_OK) return false;
+  Bytef chunk[kChunk];
   do {
-    const size_t before = out.length();
-    if (out.Resize(before + kChunk) != CODEC_OK) return false;
-    z.next_out = out.mutable_data() + before;
+    z.next_out = chunk;
     z.avail_out = kChunk;
     if (deflate(&z, Z_FINISH) == Z_STREAM_ERROR) return false;
-    out.Resize(before + kChunk - z.avail_out);
+    if (out.Append(chunk, kChunk - z.avail_out) != CODEC_OK) return false;
   } while (z.avail_out == 0);
   return d.End();
 }
@@ -84,17 +84,16 @@ bool GzipDecompress(std::string_view compressed, ByteString& out) {
   z_stream& z = f.z();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
   z.avail_in = static_cast<uInt>(compressed.size());
+  Bytef chunk[kChunk];
   int r = Z_OK;
   do {
-    const size_t before = out.length();
-    if (out.Resize(before + kChunk) != CODEC_OK) return false;
-    z.next_out = out.mutable_data() + before;
+    z.next_out = chunk;
     z.avail_out = kChunk;
     r = inflate(&z, Z_NO_FLUSH);
-    out.Resize(before + kChunk - z.avail_out);
     if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_MEM_ERROR || r == Z_STREAM_ERROR) {
       return false;
     }
+    if (out.Append(chunk, kChunk - z.avail_out) != CODEC_OK) return false;
   } while (z.avail_out == 0 && r != Z_STREAM_END);
   // A stream cut short is not a whole answer.
   if (r != Z_STREAM_END) return false;

@@ -9,29 +9,27 @@ namespace dovaze {
 namespace {
 
 // The four bytes that separate pairs and keys from values on the server.
-const char* EscapeOf(char c) {
-  switch (c) {
-    case '|':
-      return "%7C";
-    case '&':
-      return "%26";
-    case '=':
-      return "%3D";
-    case '+':
-      return "%2B";
-    default:
-      return nullptr;
-  }
+struct EscapeTable {
+  std::string_view of[256];
+};
+constexpr EscapeTable MakeEscapes() {
+  EscapeTable t;
+  t.of[uint8_t('|')] = "%7C";
+  t.of[uint8_t('&')] = "%26";
+  t.of[uint8_t('=')] = "%3D";
+  t.of[uint8_t('+')] = "%2B";
+  return t;
 }
+constexpr EscapeTable kEscapes = MakeEscapes();
 
 int AppendEscaped(ByteString& out, std::string_view text) {
-  size_t run = 0;  // bytes copied unchanged in one go
+  size_t run = 0;  // start of the bytes copied unchanged in one go
   for (size_t i = 0; i < text.size(); ++i) {
-    if (const char* e = EscapeOf(text[i])) {
-      if (int r = out.Append(text.data() + run, i - run); r != CODEC_OK) return r;
-      if (int r = out.Append(e, 3); r != CODEC_OK) return r;
-      run = i + 1;
-    }
+    const std::string_view e = kEscapes.of[static_cast<uint8_t>(text[i])];
+    if (e.empty()) continue;
+    if (int r = out.Append(text.data() + run, i - run); r != CODEC_OK) return r;
+    if (int r = out.Append(e); r != CODEC_OK) return r;
+    run = i + 1;
   }
   return out.Append(text.data() + run, text.size() - run);
 }
@@ -62,6 +60,10 @@ void Unescape(std::string_view text, std::string& out) {
 bool BuildParamText(const PairArray& pairs, ByteString& out) {
   out.Clear();
   if (pairs.size() == 0) return false;
+  size_t estimate = 0;
+  for (size_t i = 0; i < pairs.size(); ++i)
+    estimate += pairs.Key(i).size() + pairs.Value(i).size() + 2;
+  if (out.Reserve(estimate + 1) != CODEC_OK) return false;
   bool first = true;
   for (size_t i = 0; i < pairs.size(); ++i) {
     const std::string_view key = pairs.Key(i), value = pairs.Value(i);

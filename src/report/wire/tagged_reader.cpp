@@ -22,9 +22,18 @@ uint64_t BigEndian(const uint8_t* p, int size) {
   return v;
 }
 
+// Messages are cut to the 31 characters the text holds, on purpose.
+void FormatInto(char (&out)[kErrorTextSize], const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(out, sizeof out, format, args);
+  va_end(args);
+}
+
 }  // namespace
 
 void TaggedReader::SetError(const char* format, ...) {
+  pending_ = Pending::None;
   va_list args;
   va_start(args, format);
   std::vsnprintf(error_text_, sizeof error_text_, format, args);
@@ -32,8 +41,19 @@ void TaggedReader::SetError(const char* format, ...) {
 }
 
 int TaggedReader::Overflow() {
-  SetError("buffer overflow when peekBuf, over %u.", static_cast<unsigned>(buffer_.length()));
+  pending_ = Pending::Overflow;
+  pending_value_ = static_cast<unsigned>(buffer_.length());
   return CODEC_DECODE_ERROR;
+}
+
+const char* TaggedReader::error_text() const {
+  if (pending_ == Pending::NotFound) {
+    FormatInto(error_text_, "tag %d not found", static_cast<int>(pending_value_));
+  } else if (pending_ == Pending::Overflow) {
+    FormatInto(error_text_, "buffer overflow when peekBuf, over %u.", pending_value_);
+  }
+  pending_ = Pending::None;
+  return error_text_;
 }
 
 int TaggedReader::SetBuffer(const void* bytes, int64_t length) {
@@ -83,7 +103,8 @@ int TaggedReader::SkipToTag(uint8_t tag) {
     if (PeekHead(type, found, head_size) != CODEC_OK) return CODEC_ABSENT;
     if (found >= tag || type == Code(FieldType::StructEnd)) {
       if (found == tag) return CODEC_OK;
-      SetError("tag %d not found", found);
+      pending_ = Pending::NotFound;
+      pending_value_ = found;
       return CODEC_ABSENT;
     }
     position_ += head_size;
@@ -402,7 +423,10 @@ int TaggedReader::ReadStruct(TaggedStruct& object, uint8_t tag, bool required) {
   r = inner.SetBuffer(buffer_.data() + start, static_cast<int64_t>(position_ - 1 - start));
   if (r != CODEC_OK) return r;
   r = object.read_from(inner);
-  if (r != CODEC_OK) SetError("%s", inner.error_text());
+  if (r != CODEC_OK) {
+    FormatInto(error_text_, "%s", inner.error_text());
+    pending_ = Pending::None;
+  }
   return r;
 }
 

@@ -53,7 +53,7 @@ class TaggedReader {
 
   uint64_t position() const { return position_; }
   size_t length() const { return buffer_.length(); }
-  const char* error_text() const { return error_text_; }
+  const char* error_text() const;
 
  private:
   int PeekHead(uint8_t& type, uint8_t& tag, size_t& head_size);
@@ -65,9 +65,15 @@ class TaggedReader {
   int Overflow();
   void SetError(const char* format, ...);
 
+  // The two messages of an absent field are formatted only when asked for:
+  // optional fields are absent all the time and nobody reads the text.
+  enum class Pending : uint8_t { None, NotFound, Overflow };
+
   ByteString buffer_;
   uint64_t position_ = 0;  // may pass the end after a skip; the next read fails
-  char error_text_[kErrorTextSize];
+  mutable char error_text_[kErrorTextSize];
+  mutable Pending pending_ = Pending::None;
+  unsigned pending_value_ = 0;
   uint8_t head_[2] = {0, 0};
   int depth_ = 0;  // nesting of skipped containers
 };

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the optimised native preset and runs every benchmark program in it.
+#   scripts/bench.sh [build-dir] [-- extra Google Benchmark flags]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/native-release"
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then build="$1"; shift; fi
+[ "${1:-}" = "--" ] && shift
+
+cmake --preset native-release -B "$build" >/dev/null
+targets=()
+for src in "$root"/bench/*.cpp; do
+  [ -e "$src" ] && targets+=("bench_$(basename "$src" .cpp)")
+done
+[ ${#targets[@]} -gt 0 ] || { echo "no benchmarks under bench/"; exit 0; }
+cmake --build "$build" -j8 --target "${targets[@]}"
+
+status=0
+for target in "${targets[@]}"; do
+  echo "== $target"
+  "$build/bench/$target" --benchmark_color=false "$@" || status=1
+done
+exit $status
