@@ -22,14 +22,14 @@ collector_stop() {
 }
 
 # collector_start [collector options...]: listens on 127.0.0.1:8081 and
-# appends the events it receives to $ZH_EVENTS. It ends itself after 10
+# appends the events it receives to $ZH_EVENTS. It ends itself after 5
 # minutes should nobody stop it.
 collector_start() {
   collector_stop
   [ -x "$ZH_COLLECTOR" ] || { echo "no collector at $ZH_COLLECTOR (set ZH_NATIVE_COLLECTOR)"; return 1; }
   local portfile="$ZH_WORK/collector.port"
   rm -f "$portfile"
-  setsid timeout 600 "$ZH_COLLECTOR" --listen 127.0.0.1:8081 --out "$ZH_EVENTS" --quiet \
+  setsid timeout 300 "$ZH_COLLECTOR" --listen 127.0.0.1:8081 --out "$ZH_EVENTS" --quiet \
     --port-file "$portfile" "$@" >"$ZH_WORK/collector.log" 2>&1 </dev/null &
   echo $! >"$ZH_COLLECTOR_PID"
   for _ in $(seq 100); do
