@@ -2,8 +2,8 @@
 // and AES-128-CBC work done directly with zlib and OpenSSL on the same bytes.
 // Prints ours/floor for each case after the run.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 #include <malloc.h>
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cstdio>
