@@ -24,7 +24,9 @@ makensis -V2 -INPUTCHARSET UTF8 \
 rm -f "$ZH_LOGDIR/t_${name}_"*.log
 [ -x "$here/$name.pre.sh" ] && "$here/$name.pre.sh"
 set +e
-timeout "${ZH_NSIS_TIMEOUT:-120}" wine "$work/$name.exe" /S >"$work/wine.log" 2>&1
+# <name>.wrap.sh, when present, runs the installer (e.g. in a private namespace).
+wrap=(); [ -x "$here/$name.wrap.sh" ] && wrap=("$here/$name.wrap.sh")
+timeout "${ZH_NSIS_TIMEOUT:-120}" "${wrap[@]}" wine "$work/$name.exe" /S >"$work/wine.log" 2>&1
 rc=$?
 set -e
 if [ $rc -ne 0 ]; then
