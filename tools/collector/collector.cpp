@@ -75,9 +75,10 @@ bool Collector::Open() {
   socklen_t len = sizeof at;
   getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &len);
   port_ = ntohs(at.sin_port);
-  std::fprintf(stderr, "zh_collector: %s %s:%d\n",
-               options_.listen ? "listening on" : "bound, not listening,", options_.host.c_str(),
-               port_);
+  if (!options_.quiet)
+    std::fprintf(stderr, "zh_collector: %s %s:%d\n",
+                 options_.listen ? "listening on" : "bound, not listening,", options_.host.c_str(),
+                 port_);
   if (!options_.port_file.empty()) {
     std::string tmp = options_.port_file + ".tmp";
     if (FILE* f = std::fopen(tmp.c_str(), "wb")) {

@@ -34,7 +34,7 @@ const char kHelp[] =
     "                         none     answer normally\n"
     "  --no-listen          bind the port but never accept (connections are refused)\n"
     "  --hang-ms MS         how long a hanging connection stays open (default 10000)\n"
-    "  --quiet              JSON lines only to the file\n"
+    "  --quiet              JSON lines only to the file, no start-up line\n"
     "  --help               this text\n"
     "\n"
     "Events received are recorded even when the answer is a fault; a client that\n"

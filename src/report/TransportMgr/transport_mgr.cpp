@@ -168,6 +168,10 @@ void TransportMgr::Run() {
     }
     if (stop_requested_) break;
   }
+  // What Stop gave up on keeps its row (running, reset by the next opening of
+  // the store); the next run must not wait for it.
+  pending_.clear();
+  in_flight_.clear();
   std::vector<std::shared_ptr<DovazeRequest>> late;
   {
     std::lock_guard lock(queue_lock_);
