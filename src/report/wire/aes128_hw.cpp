@@ -8,7 +8,7 @@ namespace dovaze::aes_hw {
 
 namespace {
 
-#define ZH_AES_TARGET __attribute__((target("aes,sse2")))
+#define ZH_AES_TARGET __attribute__((target("aes,sse2"), force_align_arg_pointer))
 
 ZH_AES_TARGET inline __m128i Key(const uint8_t* k, int round) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16 * round));
