@@ -35,7 +35,7 @@ PY
 }
 
 wineserver -p5 2>/dev/null || true  # warm: leave process start-up out of the figures
-rm -rf "$upgrade"
+rm -rf "$upgrade" "$out/events.jsonl"
 "$native/tools/collector/zh_collector" --listen 127.0.0.1:8081 --out "$out/events.jsonl" --quiet \
   --port-file "$out/port" >"$out/collector.log" 2>&1 &
 pid=$!
