@@ -45,6 +45,10 @@ Section
   ZaraziHelper::ShellExec "${WORK_DIR}\publisher\pl_exit.exe" '0 "${WORK_DIR}\publisher.exec"' 0
   ${ZhPopRecord} "exec-publisher"
   ${ProcWaitFile} "exec-publisher-ran" "${WORK_DIR}\publisher.exec"
+  ; Elevation goes through the "runas" verb.
+  ZaraziHelper::ShellExec "${WORK_DIR}\publisher\pl_exit.exe" '0 "${WORK_DIR}\publisher.runas"' 1
+  ${ZhPopRecord} "exec-runas"
+  ${ProcWaitFile} "exec-runas-ran" "${WORK_DIR}\publisher.runas"
 
   ; By now every refused variant would have run long ago.
   ${ProcFileState} "other-ran" "${WORK_DIR}\other.exec"
