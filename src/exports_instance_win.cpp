@@ -68,9 +68,13 @@ ZH_EXPORT(WaitForMultipleHandles) {
   }
   const HANDLE handles[] = {mutex.get(), event.get()};
   const DWORD ret = WaitForMultipleObjects(2, handles, FALSE, proc::TimeoutMs(seconds));
+  const int result = proc::HandlesWaitResult(ret);
+  // A won wait makes this thread the mutex's owner, and closing the handle
+  // does not end that: release it, or every other waiter (the client among
+  // them) stays blocked until the installer exits.
+  if (result == 1) ReleaseMutex(mutex.get());
   mutex.reset();
   event.reset();
-  const int result = proc::HandlesWaitResult(ret);
   nsis::PushInt(result);
   ZH_LOG(log::kInfo) << "WaitForMultipleHandles leave ret:" << result;
 }
