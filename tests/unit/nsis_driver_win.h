@@ -62,7 +62,7 @@ class PluginHost {
   // Calls the export; returns false when the DLL lacks it.
   bool Call(const char* name) {
     using Export = void(__cdecl*)(HWND, int, wchar_t*, nsis::StackEntry**, nsis::ExtraParameters*);
-    auto fn = reinterpret_cast<Export>(GetProcAddress(module_, name));
+    auto fn = reinterpret_cast<Export>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
     if (!fn) return false;
     registrations_ = 0;
     fn(nullptr, stringSize_, variables_.data(), &top_, &extra_);
