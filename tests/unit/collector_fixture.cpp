@@ -62,6 +62,8 @@ CollectorProcess::CollectorProcess(std::vector<std::string> args) {
 
 CollectorProcess::~CollectorProcess() {
   if (process_) EndCollector(process_);
+  std::error_code ec;
+  fs::remove(dir_.File("alive"), ec);
 }
 
 std::vector<Received> CollectorProcess::Events() const {

@@ -91,6 +91,14 @@ bool Collector::Open() {
 }
 
 void Collector::Serve() {
+  if (!options_.while_exists.empty()) {
+    std::thread([path = options_.while_exists] {
+      for (;;) {
+        if (access(path.c_str(), F_OK) != 0) std::_Exit(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }).detach();
+  }
   if (!options_.listen) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }

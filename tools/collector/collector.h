@@ -17,6 +17,7 @@ struct Options {
   std::string port_file;
   bool listen = true;
   int hang_ms = 10000;
+  std::string while_exists;
   bool quiet = false;  // no JSON lines on standard output
   FaultPlan faults;
 };

@@ -34,6 +34,8 @@ const char kHelp[] =
     "                         none     answer normally\n"
     "  --no-listen          bind the port but never accept (connections are refused)\n"
     "  --hang-ms MS         how long a hanging connection stays open (default 10000)\n"
+    "  --while-exists FILE  end as soon as FILE is gone (for callers that cannot\n"
+    "                       signal the process)\n"
     "  --quiet              JSON lines only to the file, no start-up line\n"
     "  --help               this text\n"
     "\n"
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--hang-ms" && (v = value())) {
       options.hang_ms = std::atoi(v);
+    } else if (arg == "--while-exists" && (v = value())) {
+      options.while_exists = v;
     } else if (arg == "--no-listen") {
       options.listen = false;
     } else if (arg == "--quiet") {

@@ -1,0 +1,80 @@
+// zh_report_run: one run of the report client in a process of its own, as an
+// installer would make it. Used by the tests and the benchmarks.
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "build_settings.h"
+#include "log/log.h"
+#include "report/TransportMgr/endpoint.h"
+#include "report/dovaze_client/dovaze_client.h"
+#include "report/path_join.h"
+#include "report/storage/request_storage.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: zh_report_run [options]\n"
+    "Runs the report client once: InitSDK, SetCommonParams, Report each event, a\n"
+    "10 ms pause, Stop.\n"
+    "  --data-dir DIR     report directory (database and client log)\n"
+    "  --port PORT        collection service port on the build's host\n"
+    "  --events N         events to report (default 1); priorities alternate 0, 1\n"
+    "  --stop-wait MS     stop_wait_ms (default 1000)\n"
+    "  --until-empty      stay started until the store holds no row\n"
+    "  --log-only         write one client log line (beside this program) and end\n";
+
+int64_t Rows(const std::string& dir) {
+  try {
+    SQLite::Database db(dovaze::JoinPath(dir, dovaze::DatabaseFileName(zh::settings::kAppKey)),
+                        SQLite::OPEN_READONLY);
+    return db.execAndGet("SELECT COUNT(*) FROM dovaze_events").getInt64();
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dovaze::DovazeConfig config;
+  config.app_key = zh::settings::kAppKey;
+  int events = 1;
+  bool until_empty = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (arg == "--data-dir" && v) {
+      config.data_dir = v, ++i;
+    } else if (arg == "--port" && v) {
+      dovaze::SetCollectPortForTesting(std::atoi(v)), ++i;
+    } else if (arg == "--events" && v) {
+      events = std::atoi(v), ++i;
+    } else if (arg == "--stop-wait" && v) {
+      config.stop_wait_ms = std::atoi(v), ++i;
+    } else if (arg == "--until-empty") {
+      until_empty = true;
+    } else if (arg == "--log-only") {
+      LOG_INFO("zh_report_run") << "log only";
+      return 0;
+    } else {
+      std::fputs(kHelp, arg == "--help" ? stdout : stderr);
+      return arg == "--help" ? 0 : 2;
+    }
+  }
+  dovaze::InitSDK(config);
+  dovaze::SetCommonParams({{"A3", "zh_report_run"}});
+  for (int i = 0; i < events; ++i)
+    dovaze::Report("report_run", {{"n", std::to_string(i)}, {"prio", std::to_string(i % 2)}},
+                   i % 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int waited = 0; until_empty && Rows(config.data_dir) != 0 && waited < 600000; waited += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  dovaze::Stop();
+  return 0;
+}
