@@ -86,7 +86,7 @@ std::wstring ProcessLogPath() {
 
 bool LoggingStopped() { return g_stopped; }
 
-Logger::Logger(std::wstring path) : path_(std::move(path)) { start(); }
+Logger::Logger(std::wstring path, bool detached) : path_(std::move(path)) { start(detached); }
 
 Logger::~Logger() {
   Shutdown(-1);
@@ -97,15 +97,16 @@ Logger& Logger::Get() {
   static Logger* instance = [] {
     // The writer thread runs module code until unload.
     dovaze::PinModule();
-    auto* logger = new Logger(ProcessLogPath());
+    auto* logger = new Logger(ProcessLogPath(), true);
     g_stopper.logger = logger;
     return logger;
   }();
   return *instance;
 }
 
-void Logger::start() {
+void Logger::start(bool detached) {
   writer_ = std::thread([this] { WriterLoop(); });
+  if (detached) writer_.detach();
   Submit(kLevelStart, __FILE__, "minilib::Logger::start", __LINE__, CurrentThreadId(), L"Start...");
 }
 

@@ -47,8 +47,9 @@ std::wstring ProcessLogPath();
 
 class Logger {
  public:
-  // Starts the writer thread and queues the "Start..." line.
-  explicit Logger(std::wstring path);
+  // Starts the writer thread and queues the "Start..." line. A detached
+  // writer is never joined (the process-wide logger's lives until unload).
+  explicit Logger(std::wstring path, bool detached = false);
   // Stops the writer, which writes what is queued and the end line.
   ~Logger();
   Logger(const Logger&) = delete;
@@ -67,7 +68,7 @@ class Logger {
   void Shutdown(int max_wait_ms);
 
  private:
-  void start();
+  void start(bool detached);
   void WriterLoop();
 
   std::wstring path_;

@@ -12,6 +12,7 @@
 #include "build_settings.h"
 #include "log/log.h"
 #include "report/TransportMgr/endpoint.h"
+#include "report/TransportMgr/transport_mgr.h"
 #include "report/dovaze_client/dovaze_client.h"
 #include "report/path_join.h"
 #include "report/storage/request_storage.h"
@@ -73,8 +74,12 @@ int main(int argc, char** argv) {
     dovaze::Report("report_run", {{"n", std::to_string(i)}, {"prio", std::to_string(i % 2)}},
                    i % 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  for (int waited = 0; until_empty && Rows(config.data_dir) != 0 && waited < 600000; waited += 20)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Looking into the database while the worker writes would make its writes
+  // fail (the store has no busy time-out): wait on the transport instead.
+  for (int waited = 0; until_empty && !dovaze::TransportMgr::Instance().Idle() && waited < 600000;
+       waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   dovaze::Stop();
+  if (until_empty) std::printf("rows left: %lld\n", static_cast<long long>(Rows(config.data_dir)));
   return 0;
 }

@@ -73,6 +73,7 @@ void TransportMgr::Start() {
   SetTransportRunning(true);
   stop_requested_ = false;
   stopped_ = false;
+  idle_ = false;
   storage_ready_.Reset();
   drained_.Reset();
   ++run_;
@@ -152,6 +153,12 @@ void TransportMgr::Run() {
       Dispatch(request);
     }
     if (running_) {
+      bool queued;
+      {
+        std::lock_guard lock(queue_lock_);
+        queued = !new_requests_.empty();
+      }
+      idle_ = !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0;
       wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
     } else {
       DrainNewRequests();
@@ -210,9 +217,12 @@ void TransportMgr::DrainNewRequests() {
 }
 
 void TransportMgr::LoadPending() {
+  last_loaded_ = 0;
   if (!store_) return;
   if (pending_.size() + in_flight_.size() >= g_concurrency) return;
-  for (auto& request : store_->LoadPendingRequests(kLoadBatch)) pending_.push_back(request);
+  auto loaded = store_->LoadPendingRequests(kLoadBatch);
+  last_loaded_ = loaded.size();
+  for (auto& request : loaded) pending_.push_back(request);
 }
 
 void TransportMgr::Dispatch(const std::shared_ptr<DovazeRequest>& request) {
@@ -238,11 +248,13 @@ void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request
     request->content = std::move(rebuilt);
   if (request->report_count < kImmediateAttempts) {
     if (store_) store_->UpdateRequest(request);
+    // Logged before the request goes back to a pool thread, which then owns it.
+    LogRequest("Request_Failed", *request);
     Dispatch(request);
-  } else {
-    RemoveInFlight(request);
-    if (store_) store_->UpdateFailedRequest(request);
+    return;
   }
+  RemoveInFlight(request);
+  if (store_) store_->UpdateFailedRequest(request);
   LogRequest("Request_Failed", *request);
 }
 

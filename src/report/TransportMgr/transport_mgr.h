@@ -38,6 +38,9 @@ class TransportMgr {
   void PostSucceeded(std::shared_ptr<DovazeRequest> request);
   void PostFailed(std::shared_ptr<DovazeRequest> request);
 
+  // Nothing queued, pending or in flight, and the last load found no row
+  // ready: what a run can deliver now has been delivered.
+  bool Idle() const { return idle_; }
   // Whether the last Stop ended its wait because the lists had drained.
   bool LastStopDrained() const { return last_stop_drained_; }
   // Whether the current run has a store (valid once Start has returned).
@@ -79,6 +82,8 @@ class TransportMgr {
   std::atomic<int64_t> drain_deadline_ms_{0};
   std::atomic<bool> last_stop_drained_{false};
   std::atomic<bool> has_store_{false};
+  std::atomic<bool> idle_{false};
+  size_t last_loaded_ = 0;
   std::function<int64_t()> store_clock_;
   ThreadPool pool_;
 };
