@@ -1,0 +1,102 @@
+// Delivering rows an earlier run left: 10,000 by one run that stays started
+// until the store is empty, and how many plug-in send cycles clear 100.
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "build_settings.h"
+#include "core_bench_support.h"
+#include "report/TransportMgr/endpoint.h"
+#include "report/TransportMgr/transport_mgr.h"
+#include "report/dovaze_client/dovaze_client.h"
+#include "report/dovaze_client/stored_config.h"
+#include "report/path_join.h"
+#include "report/storage/event_json.h"
+#include "report/storage/request_storage.h"
+
+namespace {
+
+dovaze::DovazeConfig Config(const std::string& dir) {
+  dovaze::DovazeConfig c;
+  c.app_key = zh::settings::kAppKey;
+  c.data_dir = dir;
+  return c;
+}
+
+std::string Db(const std::string& dir) {
+  return dovaze::JoinPath(dir, dovaze::DatabaseFileName(zh::settings::kAppKey));
+}
+
+// Rows as an earlier, undelivered run leaves them (one transaction: fast).
+void LeaveBacklog(const std::string& dir, int rows) {
+  dovaze::StoredConfig() = Config(dir);
+  { dovaze::RequestStorage().Init(dir, dovaze::StoredConfig()); }
+  SQLite::Database db(Db(dir), SQLite::OPEN_READWRITE);
+  SQLite::Transaction t(db);
+  for (int i = 0; i < rows; ++i) {
+    auto params = dovaze::BuildEventParams("backlog", {{"n", std::to_string(i)}}, 0);
+    std::string json = dovaze::ParamsToJson(params);
+    SQLite::Statement ins(db,
+                          "INSERT INTO dovaze_events (event_code, priority, report_count, "
+                          "event_time, event_content, last_upload_failed_time, running) VALUES "
+                          "('backlog', 0, 3, 0, ?, 0, 0)");
+    ins.bind(1, static_cast<const void*>(json.data()), int(json.size()));
+    ins.exec();
+  }
+  t.commit();
+}
+
+int64_t Rows(const std::string& dir) {
+  SQLite::Database db(Db(dir), SQLite::OPEN_READONLY);
+  return db.execAndGet("SELECT COUNT(*) FROM dovaze_events").getInt64();
+}
+
+void BM_Backlog10000(benchmark::State& state) {
+  core_bench::Service service;
+  dovaze::SetCollectPortForTesting(service.port());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string dir = service.Folder("backlog" + std::to_string(state.iterations()));
+    LeaveBacklog(dir, 10000);
+    double cpu0 = core_bench::CpuSeconds();
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    dovaze::InitSDK(Config(dir));
+    while (!dovaze::TransportMgr::Instance().Idle())
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    dovaze::Stop();
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    state.counters["rows_per_s"] = double(10000 - Rows(dir)) / secs;
+    state.counters["cpu_s"] = core_bench::CpuSeconds() - cpu0;
+    state.counters["rows_left"] = double(Rows(dir));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Backlog10000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_CyclesToClear100(benchmark::State& state) {
+  core_bench::Service service;
+  dovaze::SetCollectPortForTesting(service.port());
+  for (auto _ : state) {
+    std::string dir = service.Folder("clear100");
+    LeaveBacklog(dir, 100);
+    int cycles = 0;
+    while (Rows(dir) > 0 && cycles < 1000) {
+      dovaze::InitSDK(Config(dir));
+      dovaze::SetCommonParams({{"A3", "bench"}});
+      dovaze::Report("bench_cycle", {}, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      dovaze::Stop();
+      ++cycles;
+    }
+    state.counters["cycles"] = cycles;
+  }
+}
+BENCHMARK(BM_CyclesToClear100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

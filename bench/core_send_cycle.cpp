@@ -1,0 +1,73 @@
+// The plug-in's send cycle (InitSDK, SetCommonParams, Report, 10 ms, Stop)
+// against the local service, beside its floor: one TCP exchange of the same
+// frame with the same service plus one insert and delete in the same store.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "build_settings.h"
+#include "core_bench_support.h"
+#include "report/TransportMgr/endpoint.h"
+#include "report/dovaze_client/dovaze_client.h"
+#include "report/dovaze_client/packet.h"
+#include "report/dovaze_client/stored_config.h"
+#include "report/storage/request_storage.h"
+#include "report/upload/uploader.h"
+
+namespace {
+
+dovaze::EventParams TypicalFields() {
+  dovaze::EventParams p;
+  for (int i = 0; i < 20; ++i) p["field_" + std::to_string(i)] = "value " + std::to_string(i);
+  return p;
+}
+
+dovaze::DovazeConfig Config(const std::string& dir) {
+  dovaze::DovazeConfig c;
+  c.app_key = zh::settings::kAppKey;
+  c.data_dir = dir;
+  return c;
+}
+
+void BM_SendCycle(benchmark::State& state) {
+  core_bench::Service service;
+  dovaze::SetCollectPortForTesting(service.port());
+  auto config = Config(service.Folder("cycle"));
+  auto fields = TypicalFields();
+  for (auto _ : state) {
+    dovaze::InitSDK(config);
+    dovaze::SetCommonParams({{"A3", "bench"}});
+    dovaze::Report("bench_cycle", fields, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    dovaze::Stop();
+  }
+}
+BENCHMARK(BM_SendCycle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+
+void BM_SendCycleFloor(benchmark::State& state) {
+  core_bench::Service service;
+  std::string dir = service.Folder("floor");
+  dovaze::StoredConfig() = Config(dir);
+  dovaze::RequestStorage store;
+  store.Init(dir, dovaze::StoredConfig());
+  auto params = dovaze::BuildEventParams("bench_cycle", TypicalFields(), 0);
+  dovaze::Bytes frame;
+  dovaze::BuildPacket("bench_cycle", params, frame);
+  auto request = dovaze::DovazeRequest::Create("bench_cycle", frame, params);
+  dovaze::SetTransportRunning(true);
+  dovaze::TcpUploader uploader;
+  for (auto _ : state) {
+    std::string response;
+    uploader.Upload(zh::settings::kCollectHost, service.port(), frame, response);
+    int64_t id = 0;
+    store.RecordRequest(request, true, id);
+    store.DeleteRequest(id);
+  }
+  dovaze::SetTransportRunning(false);
+}
+BENCHMARK(BM_SendCycleFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+
+}  // namespace
+
+BENCHMARK_MAIN();
