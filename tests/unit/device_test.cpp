@@ -8,7 +8,7 @@
 #include "collector_fixture.h"
 #include "report/device/device_facts.h"
 #include "report/device/device_profile.h"
-#include "report/device/md5.h"
+#include "report/device/device_digest.h"
 #include "report/device/seq_id_generator.h"
 
 namespace {

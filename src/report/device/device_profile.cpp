@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "report/device/md5.h"
+#include "report/device/device_digest.h"
 
 namespace ZUZedOZ {
 
