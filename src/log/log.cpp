@@ -128,7 +128,12 @@ void Logger::Submit(int32_t level, const char* file, const char* function, int32
 }
 
 void Logger::Shutdown(int max_wait_ms) {
-  stop_ = true;
+  {
+    // Under the mutex, so the writer cannot miss the wake-up between its
+    // check and its wait.
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
   cv_.notify_all();
   if (max_wait_ms < 0) return;  // the destructor joins instead
   // Polled without the mutex: at process exit the writer may already be gone.
@@ -153,7 +158,12 @@ void Logger::WriterLoop() {
       ++lines_written_;
     }
     batch.clear();
-    if (stop_) break;
+    if (stop_) {
+      // Lines submitted while the last batch was written still go out.
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) break;
+      continue;
+    }
     if (file && std::ftell(file) > kRotateSize) {
       std::fclose(file);
       RotateFile(path_);
