@@ -82,7 +82,9 @@ TEST(Uploader, UnresolvableHostAndEmptyPayloadFailSilently) {
   dovaze::TcpUploader uploader;
   std::string response;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(uploader.Upload("no-such-host.invalid", 8081, Frame(), response));
+  // Port 9 (discard): even a resolver that answers for any name reaches no
+  // service of ours.
+  EXPECT_FALSE(uploader.Upload("no-such-host.invalid", 9, Frame(), response));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   CollectorProcess service;
   ASSERT_TRUE(service.ok());

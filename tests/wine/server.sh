@@ -15,6 +15,9 @@ case "$1" in
     ;;
   stop)
     [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null
+    # Collection services that a crashed test program left behind: their
+    # files live in this prefix.
+    pkill -f "zh_collector .*$WINEPREFIX/" 2>/dev/null || true
     rm -f "$pidfile"
     wineserver -k 2>/dev/null || true
     ;;
