@@ -34,6 +34,22 @@ Var Other
 !macroend
 !define TopChild "!insertmacro TopChild"
 
+; Sets $R8 to "yes" when window `lower` lies somewhere below `upper` in the
+; z-order. Other programs' windows may sit between the two, so the walk goes
+; down the whole list rather than looking at the next window only.
+!macro IsBelow lower upper
+  StrCpy $R8 "no"
+  StrCpy $R7 ${upper}
+  ${Do}
+    System::Call 'user32::GetWindow(p R7, i 2) p .R7'  ; GW_HWNDNEXT
+    ${If} $R7 == ${lower}
+      StrCpy $R8 "yes"
+      ${Break}
+    ${EndIf}
+  ${LoopUntil} $R7 == 0
+!macroend
+!define IsBelow "!insertmacro IsBelow"
+
 !macro Child var x y w h
   System::Call 'user32::CreateWindowExW(i 0, w "STATIC", w "", i ${WS_CTRL}, i ${x}, i ${y}, i ${w}, i ${h}, p $Top, p 0, p 0, p 0) p .s'
   Pop ${var}
@@ -50,15 +66,11 @@ Section
 
   ; A later top-level window is above it until the resize raises it.
   System::Call 'user32::CreateWindowExW(i 0, w "STATIC", w "zh2", i ${WS_TOP}, i 0, i 0, i 50, i 50, p 0, p 0, p 0, p 0) p .R1'
-  System::Call 'user32::GetWindow(p R1, i 2) p .R2'  ; GW_HWNDNEXT: the window below
-  ${If} $R2 == $Top
-    ${ZhRecord} "second-above" "yes"
-  ${EndIf}
+  ${IsBelow} $Top $R1
+  ${ZhRecord} "second-above" "$R8"
   ZaraziHelper::ChangeWindowsSize $Top 1 1
-  System::Call 'user32::GetWindow(p $Top, i 2) p .R2'
-  ${If} $R2 == $R1
-    ${ZhRecord} "raised-above-second" "yes"
-  ${EndIf}
+  ${IsBelow} $R1 $Top
+  ${ZhRecord} "raised-above-second" "$R8"
   System::Call 'user32::DestroyWindow(p R1)'
 
   ; Size only; the arguments leave the stack.
