@@ -81,19 +81,15 @@ int TaggedWriter::WriteBytes(const void* bytes, size_t length, uint8_t tag) {
 }
 
 int TaggedWriter::WriteStringMap(const PairArray& pairs, uint8_t tag) {
-  if (pairs.size() > INT32_MAX) return CODEC_NO_MEMORY;
-  int r = WriteHead(FieldType::Map, tag);
-  if (r == CODEC_OK) r = WriteInt32(static_cast<int32_t>(pairs.size()), 0);
-  for (size_t i = 0; r == CODEC_OK && i < pairs.size(); ++i) {
-    std::string_view key = pairs.Key(i);
-    std::string_view value = pairs.Value(i);
-    r = WriteString(key.data(), key.size(), 0);
-    if (r == CODEC_OK) r = WriteString(value.data(), value.size(), 1);
-  }
-  return r;
+  return WriteMap(pairs, tag, false);
 }
 
 int TaggedWriter::WriteBytesMap(const PairArray& pairs, uint8_t tag) {
+  return WriteMap(pairs, tag, true);
+}
+
+// Keys are always strings; the two map kinds differ only in their values.
+int TaggedWriter::WriteMap(const PairArray& pairs, uint8_t tag, bool bytesValues) {
   if (pairs.size() > INT32_MAX) return CODEC_NO_MEMORY;
   int r = WriteHead(FieldType::Map, tag);
   if (r == CODEC_OK) r = WriteInt32(static_cast<int32_t>(pairs.size()), 0);
@@ -101,7 +97,9 @@ int TaggedWriter::WriteBytesMap(const PairArray& pairs, uint8_t tag) {
     std::string_view key = pairs.Key(i);
     std::string_view value = pairs.Value(i);
     r = WriteString(key.data(), key.size(), 0);
-    if (r == CODEC_OK) r = WriteBytes(value.data(), value.size(), 1);
+    if (r == CODEC_OK)
+      r = bytesValues ? WriteBytes(value.data(), value.size(), 1)
+                      : WriteString(value.data(), value.size(), 1);
   }
   return r;
 }

@@ -52,6 +52,7 @@ class TaggedWriter {
   const char* error_text() const { return error_text_; }
 
  private:
+  int WriteMap(const PairArray& pairs, uint8_t tag, bool bytesValues);
   int WriteHead(FieldType type, uint8_t tag);
   int WriteRaw(const void* bytes, size_t length);
   int WriteBigEndian(uint64_t value, int size);
