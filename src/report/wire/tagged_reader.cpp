@@ -332,16 +332,27 @@ int TaggedReader::ReadBytes(ByteString& value, uint8_t tag, bool required) {
   return value.Assign(p, static_cast<uint32_t>(size));
 }
 
-int TaggedReader::ReadRawMap(PairArray& pairs, uint8_t tag, bool required) {
+// Finds a map or list field and reads its element count; `present` stays
+// false when an optional field is absent.
+int TaggedReader::ReadContainerHead(uint8_t tag, bool required, FieldType expected,
+                                    const char* name, int32_t& count, bool& present) {
+  present = false;
   uint8_t type = 0;
   int r = FindField(tag, required, type);
   if (r != CODEC_OK) return r == CODEC_ABSENT ? CODEC_OK : r;
-  if (type != Code(FieldType::Map)) {
-    SetError("read 'map' type mismatch, tag: %d, get type: %d.", tag, type);
+  if (type != Code(expected)) {
+    SetError("read '%s' type mismatch, tag: %d, get type: %d.", name, tag, type);
     return CODEC_DECODE_ERROR;
   }
+  present = true;
+  return ReadInt32(count, 0, true);
+}
+
+int TaggedReader::ReadRawMap(PairArray& pairs, uint8_t tag, bool required) {
   int32_t count = 0;
-  if ((r = ReadInt32(count, 0, true)) != CODEC_OK) return r;
+  bool present = false;
+  int r = ReadContainerHead(tag, required, FieldType::Map, "map", count, present);
+  if (r != CODEC_OK || !present) return r;
   if (count < 0) {
     SetError("invalid map, tag: %d, size: %d", tag, count);
     return CODEC_DECODE_ERROR;
@@ -361,15 +372,10 @@ int TaggedReader::ReadRawMap(PairArray& pairs, uint8_t tag, bool required) {
 }
 
 int TaggedReader::ReadBytesMap(PairArray& pairs, uint8_t tag, bool required) {
-  uint8_t type = 0;
-  int r = FindField(tag, required, type);
-  if (r != CODEC_OK) return r == CODEC_ABSENT ? CODEC_OK : r;
-  if (type != Code(FieldType::Map)) {
-    SetError("read 'map' type mismatch, tag: %d, get type: %d.", tag, type);
-    return CODEC_DECODE_ERROR;
-  }
   int32_t count = 0;
-  if ((r = ReadInt32(count, 0, true)) != CODEC_OK) return r;
+  bool present = false;
+  int r = ReadContainerHead(tag, required, FieldType::Map, "map", count, present);
+  if (r != CODEC_OK || !present) return r;
   if (count < 0) {
     SetError("invalid map, tag: %d, size: %d", tag, count);
     return CODEC_DECODE_ERROR;
@@ -386,15 +392,10 @@ int TaggedReader::ReadBytesMap(PairArray& pairs, uint8_t tag, bool required) {
 }
 
 int TaggedReader::ReadList(ItemArray& items, uint8_t tag, bool required) {
-  uint8_t type = 0;
-  int r = FindField(tag, required, type);
-  if (r != CODEC_OK) return r == CODEC_ABSENT ? CODEC_OK : r;
-  if (type != Code(FieldType::List)) {
-    SetError("read 'vector' type mismatch, tag: %d, get type: %d.", tag, type);
-    return CODEC_DECODE_ERROR;
-  }
   int32_t count = 0;
-  if ((r = ReadInt32(count, 0, true)) != CODEC_OK) return r;
+  bool present = false;
+  int r = ReadContainerHead(tag, required, FieldType::List, "vector", count, present);
+  if (r != CODEC_OK || !present) return r;
   if (count < 0) {
     SetError("invalid size, tag: %d, type: %d, size: %d", tag, Code(FieldType::List), count);
     return CODEC_DECODE_ERROR;

@@ -56,6 +56,8 @@ class TaggedReader {
   const char* error_text() const;
 
  private:
+  int ReadContainerHead(uint8_t tag, bool required, FieldType expected, const char* name,
+                        int32_t& count, bool& present);
   int PeekHead(uint8_t& type, uint8_t& tag, size_t& head_size);
   int ReadHead(uint8_t& type, uint8_t& tag);
   int FindField(uint8_t tag, bool required, uint8_t& type);
