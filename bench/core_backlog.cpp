@@ -8,11 +8,11 @@
 
 #include "build_settings.h"
 #include "core_bench_support.h"
-#include "report/TransportMgr/endpoint.h"
-#include "report/TransportMgr/transport_mgr.h"
-#include "report/dovaze_client/dovaze_client.h"
-#include "report/dovaze_client/stored_config.h"
-#include "report/path_join.h"
+#include "report/transport/endpoint.h"
+#include "report/transport/transport_mgr.h"
+#include "report/client/dovaze_client.h"
+#include "report/records/stored_config.h"
+#include "report/base/path_join.h"
 #include "report/storage/event_json.h"
 #include "report/storage/request_storage.h"
 

@@ -8,10 +8,10 @@
 
 #include "build_settings.h"
 #include "core_bench_support.h"
-#include "report/TransportMgr/endpoint.h"
-#include "report/dovaze_client/dovaze_client.h"
-#include "report/dovaze_client/packet.h"
-#include "report/dovaze_client/stored_config.h"
+#include "report/transport/endpoint.h"
+#include "report/client/dovaze_client.h"
+#include "report/wire/client_packet.h"
+#include "report/records/stored_config.h"
 #include "report/storage/request_storage.h"
 #include "report/upload/uploader.h"
 

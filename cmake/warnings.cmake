@@ -1,4 +1,5 @@
-add_compile_options(-Wall -Wextra)
+# Warnings are errors in every build; third-party code is compiled with -w.
+add_compile_options(-Wall -Wextra -Werror)
 if(ZH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

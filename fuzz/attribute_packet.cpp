@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "report/wire/packets.h"
+#include "report/wire/packets/packets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dovaze::AttributePacket a;

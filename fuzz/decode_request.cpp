@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "report/wire/service_side.h"
+#include "report/service/service_side.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dovaze::DecodedRequest request;

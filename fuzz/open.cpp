@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "report/wire/sealing.h"
+#include "report/wire/sealing/sealing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dovaze::ByteString plain;

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "report/wire/item_array.h"
-#include "report/wire/packets.h"
-#include "report/wire/tagged_reader.h"
+#include "report/wire/codec/item_array.h"
+#include "report/wire/packets/packets.h"
+#include "report/wire/codec/tagged_reader.h"
 
 namespace {
 

@@ -8,6 +8,9 @@ scripts/deps.sh
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
+step "formatting (clang-format, the tree's .clang-format)"
+git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
+
 step "native build (ASan+UBSan) and unit tests"
 cmake --preset native >/dev/null
 cmake --build build/native -j"$jobs"

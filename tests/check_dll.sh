@@ -2,7 +2,7 @@
 # The plug-in must be self-contained (only Windows system DLLs imported) and
 # export exactly the expected undecorated names.
 set -euo pipefail
-dll=$1 expected=$2
+dll=$1 list=$2
 dump=$(i686-w64-mingw32-objdump -p "$dll")
 fail=0
 system='^(kernel32|user32|advapi32|shell32|shlwapi|ole32|oleaut32|ws2_32|iphlpapi|netapi32|wintrust|crypt32|psapi|msvcrt|ntdll|rpcrt4|version|gdi32|comctl32|userenv|bcrypt)\.dll$'
@@ -12,7 +12,7 @@ while read -r name; do
   fi
 done < <(echo "$dump" | awk '/DLL Name:/ {print $3}')
 actual=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^[[:space:]]+\[ *[0-9]+\]/ {print $NF}' | sort)
-want=$(cat "$expected"/*.txt | grep -v "^#" | sed "/^$/d" | sort)
+want=$(grep -v '^#' "$list" | awk 'NF {print $1}' | sort)
 if [ "$actual" != "$want" ]; then
   echo "export table differs (< expected, > actual):"
   diff <(echo "$want") <(echo "$actual") || true

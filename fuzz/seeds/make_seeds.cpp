@@ -5,11 +5,11 @@
 #include <string>
 
 #include "report/wire/dovaze_wire.h"
-#include "report/wire/frame.h"
-#include "report/wire/packets.h"
-#include "report/wire/sealing.h"
-#include "report/wire/service_side.h"
-#include "report/wire/tagged_reader.h"
+#include "report/wire/packets/frame.h"
+#include "report/wire/packets/packets.h"
+#include "report/wire/sealing/sealing.h"
+#include "report/service/service_side.h"
+#include "report/wire/codec/tagged_reader.h"
 using namespace dovaze;
 static std::string root;
 static void Put(const std::string& dir, const std::string& name, const std::string& bytes) {

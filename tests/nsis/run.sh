@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds tests/nsis/<name>.nsi with makensis, runs it silently under Wine and
-# compares what it recorded with <name>.expected; then runs <name>.check.sh if
-# there is one. Usage: run.sh <name> [build-dir]
+# One acceptance case, tests/nsis/cases/<name>/: builds case.nsi with
+# makensis, runs pre.sh if present, runs the installer silently under Wine
+# (through wrap.sh if present), compares what it recorded with `expected`,
+# then runs check.sh if present. Usage: run.sh <name> [build-dir]
 set -euo pipefail
 name=$1
 here=$(cd "$(dirname "$0")" && pwd)
+case_dir="$here/cases/$name"
 . "$here/../wine/env.sh" "${2:-}"
 zh_ensure_prefix
 
@@ -17,15 +19,15 @@ export ZH_LOGDIR="$ZH_APPDATA/Ruzavor/ZaraziPrivate/Global/Logs"
 makensis -V2 -INPUTCHARSET UTF8 \
   "-DPLUGIN_DIR=$ZH_BUILD/plugin" "-DOUT_EXE=$work/$name.exe" \
   "-DHELPERS_DIR=$(winpath "$ZH_BUILD/helpers")" "-DWORK_DIR=$(winpath "$work")" \
-  "-DINCLUDE_DIR=$here/include" "$here/$name.nsi" >"$work/makensis.log" 2>&1 || {
+  "-DINCLUDE_DIR=$here/lib" "$case_dir/case.nsi" >"$work/makensis.log" 2>&1 || {
   cat "$work/makensis.log"; echo "makensis failed for $name"; exit 1; }
 
 # Scripts log as "t_<name>": start each run with no old lines.
 rm -f "$ZH_LOGDIR/t_${name}_"*.log
-[ -x "$here/$name.pre.sh" ] && "$here/$name.pre.sh"
+[ -x "$case_dir/pre.sh" ] && "$case_dir/pre.sh"
 set +e
-# <name>.wrap.sh, when present, runs the installer (e.g. in a private namespace).
-wrap=(); [ -x "$here/$name.wrap.sh" ] && wrap=("$here/$name.wrap.sh")
+# wrap.sh, when present, runs the installer (e.g. in a private namespace).
+wrap=(); [ -x "$case_dir/wrap.sh" ] && wrap=("$case_dir/wrap.sh")
 timeout "${ZH_NSIS_TIMEOUT:-120}" "${wrap[@]}" wine "$work/$name.exe" /S >"$work/wine.log" 2>&1
 rc=$?
 set -e
@@ -36,7 +38,7 @@ if [ ! -f "$work/results.txt" ]; then
   echo "no results file was written"; exit 1
 fi
 iconv -f UTF-16 -t UTF-8 "$work/results.txt" | tr -d '\r' >"$work/results.utf8"
-python3 "$here/compare.py" "$here/$name.expected" "$work/results.utf8"
-if [ -x "$here/$name.check.sh" ]; then
-  RESULTS="$work/results.utf8" "$here/$name.check.sh"
+python3 "$here/lib/compare.py" "$case_dir/expected" "$work/results.utf8"
+if [ -x "$case_dir/check.sh" ]; then
+  RESULTS="$work/results.utf8" "$case_dir/check.sh"
 fi

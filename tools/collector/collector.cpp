@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "report/wire/service_side.h"
+#include "report/service/service_side.h"
 
 namespace collector {
 

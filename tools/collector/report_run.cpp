@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "build_settings.h"
-#include "log/log.h"
-#include "report/TransportMgr/endpoint.h"
-#include "report/TransportMgr/transport_mgr.h"
-#include "report/dovaze_client/dovaze_client.h"
-#include "report/path_join.h"
+#include "report/client_log/log.h"
+#include "report/transport/endpoint.h"
+#include "report/transport/transport_mgr.h"
+#include "report/client/dovaze_client.h"
+#include "report/base/path_join.h"
 #include "report/storage/request_storage.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "report/device/device_digest.h"
 
-#include "md5.h"  // the library-wide MD5
+#include "common/md5.h"  // the library-wide MD5
 
 namespace ZUZedOZ {
 

@@ -10,31 +10,19 @@
 #include <memory>
 
 #include "report/device/device_facts.h"
+#include "win/scoped_win.h"
 
 namespace ZUZedOZ {
 
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE h) const {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
-
-struct KeyCloser {
-  void operator()(HKEY k) const { RegCloseKey(k); }
-};
-using Key = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
-
-struct LibraryCloser {
-  void operator()(HMODULE m) const { FreeLibrary(m); }
-};
-using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryCloser>;
+using zh::win::Handle;
+using Key = zh::win::RegKey;
+using Library = zh::win::Module;
 
 Handle OpenDevice(const char* path, DWORD access, DWORD share) {
   HANDLE h = CreateFileA(path, access, share, nullptr, OPEN_EXISTING, 0, nullptr);
-  return Handle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+  return Handle(h);
 }
 
 int RankFromRegistry(const char* adapter_name) {

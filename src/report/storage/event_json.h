@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/dovaze_client/records.h"
+#include "report/records/records.h"
 
 namespace dovaze {
 

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "log/log.h"
-#include "report/dovaze_client/packet.h"
-#include "report/path_join.h"
+#include "report/client_log/log.h"
+#include "report/wire/client_packet.h"
+#include "report/base/path_join.h"
 #include "report/storage/event_json.h"
 
 namespace dovaze {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/dovaze_client/records.h"
+#include "report/records/records.h"
 
 namespace SQLite {
 class Database;

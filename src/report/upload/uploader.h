@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "report/dovaze_client/records.h"
+#include "report/records/records.h"
 
 namespace dovaze {
 

@@ -1,0 +1,42 @@
+#include "files/removal_pending_win.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "installer/installer_log.h"
+#include "files/multi_string.h"
+
+namespace zh {
+namespace {
+
+constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr wchar_t kPendingValue[] = L"PendingFileRenameOperations";
+constexpr char kFunction[] = "DeletePendingFile";
+
+}  // namespace
+
+void DeletePendingOperations(const std::wstring& fragment) {
+  DWORD bytes = 0;
+  LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingValue,
+                                RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &bytes);
+  std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1);
+  if (status == ERROR_SUCCESS)
+    status = RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingValue, RRF_RT_REG_MULTI_SZ,
+                          nullptr, data.data(), &bytes);
+  if (status != ERROR_SUCCESS) {
+    ZH_LOG_AS(log::kError, kFunction)
+        << "RegGetValue PendingFileRenameOperations failed, error: " << int32_t(status);
+    return;
+  }
+  auto pruned = PruneRenamePairs(std::wstring_view(data.data(), bytes / sizeof(wchar_t)), fragment);
+  if (!pruned) return;
+  status = RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingValue, REG_MULTI_SZ,
+                           pruned->data(), DWORD(pruned->size() * sizeof(wchar_t)));
+  if (status != ERROR_SUCCESS) {
+    ZH_LOG_AS(log::kError, kFunction)
+        << "RegSetKeyValue PendingFileRenameOperations failed, error: " << int32_t(status);
+  }
+}
+
+}  // namespace zh

@@ -1,0 +1,167 @@
+#include "installer/installer_log.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "common/text.h"
+
+namespace zh::log {
+
+int32_t g_threshold = 7;
+
+namespace {
+constexpr const char* kLevelNames[] = {"fault", "cpe", "error", "warning", "cp", "info", "debug"};
+constexpr char kBanner[] = "****** new process ******\n";
+
+void Pad(std::string& out, std::string_view field, size_t width) {
+  out += field;
+  if (field.size() < width) out.append(width - field.size(), ' ');
+}
+}  // namespace
+
+const char* LevelName(int level) {
+  return level >= 1 && level <= 7 ? kLevelNames[level - 1] : nullptr;
+}
+
+std::string SourceField(std::string_view path, int line) {
+  auto cut = path.find_last_of("\\/");
+  std::string text(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  text += ':';
+  text += std::to_string(line);
+  if (text.size() > 30) text = text.substr(0, 3) + "..." + text.substr(text.size() - 24);
+  text.resize(30, ' ');
+  return text;
+}
+
+std::string FormatLine(const LocalTime& t, int level, uint32_t pid, uint32_t tid,
+                       std::string_view source, int line, std::string_view function,
+                       std::string_view message) {
+  char time[48];
+  std::snprintf(time, sizeof time, "%04d/%02d/%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second, t.millisecond);
+  std::string out;
+  out.reserve(100 + message.size());
+  Pad(out, time, 23);
+  out += '|';
+  Pad(out, LevelName(level) ? LevelName(level) : "", 8);
+  out += '|';
+  Pad(out, std::to_string(pid), 8);
+  out += '|';
+  Pad(out, std::to_string(tid), 8);
+  out += '|';
+  out += SourceField(source, line);
+  out += '|';
+  Pad(out, function, 10);
+  out += '|';
+  out += message;
+  out += '\n';
+  return out;
+}
+
+std::string FileName(std::string_view directory, std::string_view name, const LocalTime& t) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d%02d.log", t.year, t.month, t.day, t.hour);
+  std::string out(directory);
+  out += name;
+  out += stamp;
+  return out;
+}
+
+std::wstring JoinFolder(std::initializer_list<std::wstring_view> parts) {
+  std::wstring out;
+  for (auto part : parts) {
+    while (!part.empty() && (part.front() == L'\\' || part.front() == L'/')) part.remove_prefix(1);
+    while (!part.empty() && (part.back() == L'\\' || part.back() == L'/')) part.remove_suffix(1);
+    if (!out.empty() && out.back() != L'\\') out += L'\\';
+    out += part;
+  }
+  if (out.empty() || out.back() != L'\\') out += L'\\';
+  return out;
+}
+
+Sink& Sink::Instance() {
+  // Created once even if two threads race on the first record.
+  static std::once_flag once;
+  static Sink* sink = nullptr;
+  std::call_once(once, [] { sink = new Sink(); });
+  return *sink;
+}
+
+void Sink::ResetForTest() {
+  file_.Close();
+  echo_ = true;
+  bannerPending_ = true;
+  threshold_ = 7;
+  g_threshold = 7;
+  directory_.clear();
+  filePath_.clear();
+  name_ = "kro";
+  pending_.clear();
+  clock_ = nullptr;
+}
+
+void Sink::SetThreshold(int level) {
+  g_threshold = level;
+  if (level >= 1 && level <= 7) threshold_ = level;
+}
+
+std::string Sink::ComputePath() const {
+  if (directory_.empty()) return filePath_;
+  return FileName(directory_, name_, Now());
+}
+
+void Sink::OpenAt(const std::string& path) {
+  filePath_ = path;
+  if (!file_.IsOpen() && !path.empty()) file_.Open(path);
+}
+
+void Sink::SetDirectory(const std::string& directory) {
+  if (!directory_.empty() && directory == directory_) return;
+  directory_ = directory;
+  file_.Close();
+  OpenAt(ComputePath());
+}
+
+void Sink::Write(const std::string& line, int level) {
+  if (echo_) EchoLine(line);
+  if (level > threshold_) return;
+  pending_ += line;
+  if (pending_.size() > 16) {
+    Flush();
+    pending_.clear();
+  }
+}
+
+void Sink::Flush() {
+  std::string path = ComputePath();
+  if (file_.IsOpen() && path != filePath_) file_.Close();
+  if (!file_.IsOpen()) {
+    filePath_ = path;
+    if (path.empty() || !file_.Open(path)) return;
+  }
+  if (bannerPending_) {
+    file_.Write(kBanner);
+    bannerPending_ = false;
+  }
+  file_.Write(pending_);
+}
+
+LogRecord& LogRecord::operator<<(const wchar_t* s) {
+  if (s) text_ += WideToUtf8(s);
+  return *this;
+}
+
+LogRecord& LogRecord::operator<<(std::wstring_view s) {
+  text_ += WideToUtf8(s);
+  return *this;
+}
+
+LogRecord::~LogRecord() {
+  if (!LevelName(level_)) return;
+  auto& sink = Sink::Instance();
+  sink.Write(
+      FormatLine(sink.Now(), level_, CurrentPid(), CurrentTid(), file_, line_, function_, text_),
+      level_);
+}
+
+}  // namespace zh::log

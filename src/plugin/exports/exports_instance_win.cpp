@@ -1,0 +1,101 @@
+// Waiting for running client instances and on script-named objects; creating
+// named objects the client can open.
+#include <windows.h>
+
+#include <string>
+
+#include "installer/installer_log.h"
+#include "process/instance_win.h"
+#include "plugin/nsis_frame_win.h"
+#include "process/proc_wait.h"
+#include "win/scoped_win.h"
+
+using namespace zh;
+
+namespace {
+
+win::Handle OpenRunningMutex(const wchar_t* name) {
+  win::Handle mutex(OpenMutexW(SYNCHRONIZE, FALSE, name));
+  if (!mutex) {
+    ZH_LOG_AS(log::kError, "WaitZaraziProcessExit")
+        << "Error, OpenMutex " << name << "  error:" << GetLastError();
+  }
+  return mutex;
+}
+
+int32_t HandleValue(HANDLE handle) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(handle));
+}
+
+}  // namespace
+
+ZH_EXPORT(WaitZaraziProcessExit) {
+  ZH_ENTER(false);
+  win::Handle first = OpenRunningMutex(kRunningMutex1);
+  win::Handle second = OpenRunningMutex(kRunningMutex2);
+  if (!first && !second) {
+    ZH_LOG(log::kInfo) << "current_mutex_cnt is 0";
+    return nsis::PushInt(1);
+  }
+  if (first && second) {
+    ZH_LOG(log::kInfo) << "current_mutex_cnt is 2";
+    return nsis::PushInt(2);  // both handles close on the way out
+  }
+  win::Handle running = first ? std::move(first) : std::move(second);
+  const HANDLE handles[] = {running.get()};
+  const DWORD ret = WaitForMultipleObjects(1, handles, FALSE, INFINITE);
+  running.reset();
+  ZH_LOG(log::kInfo) << "WaitForMultipleObjects ret is " << ret;
+  nsis::PushInt(proc::InstanceWaitEnded(ret) ? 1 : 0);
+}
+
+ZH_EXPORT(WaitForMultipleHandles) {
+  ZH_ENTER(false);
+  ZH_LOG(log::kInfo) << "WaitForMultipleHandles enter" << GetLastError();
+  std::wstring mutexName = nsis::PopArg();
+  std::wstring eventName = nsis::PopArg();
+  int32_t seconds = nsis::PopInt();
+  constexpr DWORD kAccess = 0x1F0001;
+  win::Handle mutex(OpenMutexW(kAccess, FALSE, mutexName.c_str()));
+  if (!mutex) {
+    ZH_LOG(log::kInfo) << "Error, OpenMutex " << mutexName << GetLastError();
+    return nsis::PushInt(4);
+  }
+  win::Handle event(OpenEventW(kAccess, FALSE, eventName.c_str()));
+  if (!event) {
+    ZH_LOG(log::kInfo) << "Error, OpenEvent " << eventName << GetLastError();
+    return nsis::PushInt(4);
+  }
+  const HANDLE handles[] = {mutex.get(), event.get()};
+  const DWORD ret = WaitForMultipleObjects(2, handles, FALSE, proc::TimeoutMs(seconds));
+  const int result = proc::HandlesWaitResult(ret);
+  // A won wait makes this thread the mutex's owner, and closing the handle
+  // does not end that: release it, or every other waiter (the client among
+  // them) stays blocked until the installer exits.
+  if (result == 1) ReleaseMutex(mutex.get());
+  mutex.reset();
+  event.reset();
+  nsis::PushInt(result);
+  ZH_LOG(log::kInfo) << "WaitForMultipleHandles leave ret:" << result;
+}
+
+// The handles of both create exports stay open for the installer's lifetime:
+// the objects must outlive this call for the client to find them.
+ZH_EXPORT(ZaraziCreateEvent) {
+  ZH_ENTER(false);
+  std::wstring name = nsis::PopArg();
+  OpenForAll security;
+  if (!security.Ready()) return nsis::PushInt(0);
+  HANDLE event = CreateEventW(security.get(), TRUE, FALSE, name.c_str());
+  nsis::PushInt(HandleValue(event));
+}
+
+ZH_EXPORT(ZaraziCreateMutex) {
+  ZH_ENTER(false);
+  std::wstring name = nsis::PopArg();
+  int32_t owned = nsis::PopInt();
+  OpenForAll security;
+  if (!security.Ready()) return nsis::PushInt(0);
+  HANDLE mutex = CreateMutexW(security.get(), owned != 0, name.c_str());
+  nsis::PushInt(HandleValue(mutex));
+}

@@ -1,0 +1,39 @@
+// Starting programs that carry the publisher's signature.
+#include <windows.h>
+
+#include "process/launch_win.h"
+#include "plugin/nsis_frame_win.h"
+#include "process/signer_win.h"
+
+using namespace zh;
+
+namespace {
+
+constexpr int32_t kNotPublisher = 2;
+
+int32_t ExitCodeOf(const win::Handle& process) {
+  if (!process || WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.get(), &code)) return -1;
+  return static_cast<int32_t>(code);
+}
+
+}  // namespace
+
+ZH_EXPORT(ShellExec) {
+  ZH_ENTER(false);
+  std::wstring file = nsis::PopArg();
+  std::wstring parameters = nsis::PopArg();
+  int32_t elevate = nsis::PopInt();
+  if (!SignedByPublisher(file)) return nsis::PushInt(kNotPublisher);
+  nsis::PushInt(ShellLaunch(file, parameters, elevate != 0, false).started ? 1 : 0);
+}
+
+ZH_EXPORT(ShellExecWait) {
+  ZH_ENTER(false);
+  std::wstring file = nsis::PopArg();
+  std::wstring parameters = nsis::PopArg();
+  if (!SignedByPublisher(file)) return nsis::PushInt(kNotPublisher);
+  Launch launch = ShellLaunch(file, parameters, false, true);
+  nsis::PushInt(launch.started ? ExitCodeOf(launch.process) : -1);
+}

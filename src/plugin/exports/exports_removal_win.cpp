@@ -1,0 +1,39 @@
+// Safe removal of a directory tree and withdrawal of restart-time operations.
+#include <windows.h>
+
+#include "installer/installer_log.h"
+#include "plugin/nsis_frame_win.h"
+#include "files/removal.h"
+#include "files/removal_pending_win.h"
+#include "files/removal_win.h"
+
+using namespace zh;
+
+ZH_EXPORT(RemoveDirectoryRecursively) {
+  ZH_ENTER(false);
+  const std::wstring path = nsis::PopArg();
+  const std::wstring exclude = nsis::PopArg();
+  if (!RemovalPathLongEnough(path)) {
+    ZH_LOG(log::kError) << "remove directory path too short: " << path;
+    return;
+  }
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ZH_LOG(log::kError) << "path is not directory: " << path;
+    return;
+  }
+  ZH_LOG(log::kInfo) << "will remove directory: " << path;
+  std::vector<std::wstring> exclusions;
+  if (!exclude.empty()) {
+    ZH_LOG(log::kInfo) << "exclude: " << exclude;
+    exclusions.push_back(exclude);
+  }
+  if (!EnsureRemoveDirectory(path, exclusions)) {
+    ZH_LOG(log::kError) << "remove directory failed: " << path;
+  }
+}
+
+ZH_EXPORT(DeletePendingFile) {
+  ZH_ENTER(false);
+  DeletePendingOperations(nsis::PopArg());
+}

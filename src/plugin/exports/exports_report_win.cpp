@@ -1,0 +1,65 @@
+// The script's side of event reporting and the installer start time.
+#include "reporting/host_facts.h"
+#include "installer/installer_context.h"
+#include "installer/installer_log.h"
+#include "plugin/nsis_frame_win.h"
+#include "reporting/report_dir.h"
+#include "reporting/report_fields.h"
+#include "common/text.h"
+
+using namespace zh;
+
+namespace {
+
+std::string PreparedReportDirectory() {
+  const std::wstring dir = ReportDirectory(ReportAppDataFolder());
+  if (dir.empty()) return {};
+  if (!log::CreateDirectories(dir)) {
+    ZH_LOG_AS(log::kError, "SendDataReport") << "cannot create report directory: " << dir;
+  }
+  return WideToUtf8(dir);
+}
+
+}  // namespace
+
+// The setters keep state for later calls, so they too keep the module loaded;
+// otherwise a switch set before any other call would be lost at unload.
+ZH_EXPORT(SetSendDataReportFlag) {
+  ZH_ENTER(true);
+  Reporting().enabled = nsis::PopInt() != 0;
+}
+
+ZH_EXPORT(SetRidereEventName) {
+  ZH_ENTER(true);
+  const std::wstring name = nsis::PopArg();
+  if (!name.empty()) Reporting().eventName = WideToUtf8(name);
+}
+
+ZH_EXPORT(UpdateReportData) {
+  ZH_ENTER(true);
+  const std::wstring key = nsis::PopArg();
+  const std::wstring value = nsis::PopArg();
+  Reporting().params[WideToUtf8(key)] = WideToUtf8(value);
+}
+
+ZH_EXPORT(SendDataReport) {
+  ZH_ENTER(true);
+  RunSendCycle(Reporting(), PreparedReportDirectory, [] {
+    dovaze::EventParams fields;
+    SetDefaultDataFields(fields, Context(), HostFieldSources());
+    return fields;
+  });
+}
+
+ZH_EXPORT(SendPluginDataReport) {
+  ZH_ENTER(true);
+  RunSendCycle(Reporting(), PreparedReportDirectory,
+               [] { return PluginDataFields(Context(), ReadOsVersionNumber()); });
+}
+
+ZH_EXPORT(InitCmsReport) {
+  ZH_ENTER(true);
+  // The texts configure nothing here, but they are the script's to give.
+  for (int i = 0; i < 4; ++i) nsis::PopArg();
+  if (Context().installStartMs == 0) Context().installStartMs = NowMs();
+}

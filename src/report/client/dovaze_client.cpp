@@ -1,0 +1,99 @@
+#include "report/client/dovaze_client.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "build_settings.h"
+#include "report/client_log/log.h"
+#include "report/transport/transport_mgr.h"
+#include "report/device/seq_id_generator.h"
+#include "report/wire/client_packet.h"
+#include "report/records/stored_config.h"
+
+namespace dovaze {
+
+namespace {
+
+EventParams g_common;
+std::atomic<uint64_t> g_seq{0};
+
+constexpr int kBuildAttempts = 3;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::string DeviceIdText(const unsigned char (&id)[16]) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char b : id) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text;
+}
+
+const EventParams& CommonParams() { return g_common; }
+
+void InitSDK(const DovazeConfig& config) {
+  DovazeConfig& stored = StoredConfig();
+  stored = config;
+  if (config.debug) stored.app_key = zh::settings::kDebugAppKey;
+  TransportMgr::Instance().Start();
+  LOG_INFO("DovazeClient::InitSDK")
+      << "sdk init debug:" << (config.debug ? "true" : "false") << ", db path:" << config.data_dir;
+}
+
+void SetCommonParams(const EventParams& fields) {
+  for (const auto& [key, value] : fields) g_common[key] = NormalizeUtf8(value);
+  std::string device_id;
+  auto given = fields.find("A3");
+  if (given != fields.end()) {
+    device_id = given->second;
+  } else {
+    unsigned char id[16] = {};
+    ZUZedOZ::CSeqIDGenerator().GetDeviceId(id);
+    device_id = DeviceIdText(id);
+    g_common["A3"] = device_id;
+  }
+  LOG_INFO("DovazeClient::SetCommonParams") << "Live Debug Device Id: " << device_id;
+}
+
+EventParams BuildEventParams(const std::string& event_code, const EventParams& params,
+                             int64_t event_time) {
+  EventParams built;
+  for (const auto& [key, value] : params) built[key] = NormalizeUtf8(value);
+  for (const auto& [key, value] : g_common) built[key] = value;
+  built["event_time"] = std::to_string(event_time);
+  built["event_code"] = event_code;
+  built["seq"] = std::to_string(g_seq.fetch_add(1));
+  built["log_version"] = "1.1.1.7";
+  built["log_id"] = MakeUuidText();
+  built["report_count"] = "0";
+  return built;
+}
+
+void Report(const std::string& event_code, const EventParams& params, int32_t priority) {
+  int64_t event_time = NowMs();
+  EventParams built = BuildEventParams(event_code, params, event_time);
+  Bytes content;
+  bool made = false;
+  for (int attempt = 0; attempt < kBuildAttempts && !made; ++attempt)
+    made = BuildPacket(event_code, built, content);
+  if (!made) {
+    LOG_ERROR("DovazeClient::Report") << "MakeDovazeRequest FAILED. event_code: " << event_code;
+    return;
+  }
+  auto request = DovazeRequest::Create(event_code, std::move(content), std::move(built));
+  request->priority = priority;
+  request->event_time = event_time;
+  TransportMgr::Instance().Enqueue(request);
+}
+
+void Stop() { TransportMgr::Instance().Stop(); }
+
+}  // namespace dovaze

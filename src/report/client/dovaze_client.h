@@ -1,0 +1,29 @@
+#pragma once
+// The report client's entry: configuration, common parameters, single events.
+// One process-wide state; every call runs on the installer's thread.
+#include <cstdint>
+#include <string>
+
+#include "report/records/records.h"
+#include "report/base/utf8.h"
+#include "report/base/uuid.h"
+
+namespace dovaze {
+
+void InitSDK(const DovazeConfig& config);
+void SetCommonParams(const EventParams& fields);
+void Report(const std::string& event_code, const EventParams& params, int32_t priority);
+// Ends the run started by InitSDK; undelivered events stay in the store.
+void Stop();
+
+// The full parameter map of one event.
+EventParams BuildEventParams(const std::string& event_code, const EventParams& params,
+                             int64_t event_time);
+
+// The common parameters as SetCommonParams left them.
+const EventParams& CommonParams();
+
+// 16 bytes as 32 lower-case hex digits.
+std::string DeviceIdText(const unsigned char (&id)[16]);
+
+}  // namespace dovaze

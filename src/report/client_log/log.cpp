@@ -1,0 +1,209 @@
+#include "report/client_log/log.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "report/records/stored_config.h"
+#include "report/base/module_pin.h"
+#include "common/text.h"
+
+namespace minilib {
+
+namespace {
+
+std::atomic<bool> g_stopped{false};
+
+const char* const kLevelNames[] = {"Info", "Info", "Warn", "Error"};
+
+void CopyTruncated(char* dest, size_t limit, const char* src) {
+  if (!src) src = "";
+  size_t n = std::strlen(src);
+  if (n > limit) n = limit;
+  std::memcpy(dest, src, n);
+  dest[n] = '\0';
+}
+
+void RotateFile(const std::wstring& path) {
+  std::wstring backup = path + L".bak";
+  RemoveLogFile(backup);
+  RenameLogFile(path, backup);
+}
+
+// Tears the process-wide logger down at unload. The object itself is never
+// freed: the detached writer may still be inside it.
+struct ProcessLoggerStopper {
+  Logger* logger = nullptr;
+  ~ProcessLoggerStopper() {
+    g_stopped = true;
+    if (logger) logger->Shutdown(1000);
+  }
+};
+ProcessLoggerStopper g_stopper;
+
+}  // namespace
+
+const char* LevelName(int32_t level) {
+  return level >= 0 && level <= 3 ? kLevelNames[level] : kLevelNames[1];
+}
+
+std::string_view SourceBaseName(std::string_view file) {
+  auto cut = file.find_last_of("\\/");
+  return cut == std::string_view::npos ? file : file.substr(cut + 1);
+}
+
+std::string FormatTime(const LocalTime& t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d:%03d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second, t.millisecond);
+  return buf;
+}
+
+std::string FormatLogLine(const LogEntry& e) {
+  std::string base(SourceBaseName(e.file));
+  char fields[512];
+  std::snprintf(fields, sizeof fields, " [tid=%d][%s][%s:%s@:%d] ", int(e.thread_id),
+                LevelName(e.level), base.c_str(), e.function, int(e.line));
+  return ToTextMode(FormatTime(e.time) + fields + zh::WideToUtf8(e.message) + "\n");
+}
+
+std::string FormatEndLine(const LocalTime& t) { return ToTextMode(FormatTime(t) + " End...\n"); }
+
+std::string ToTextMode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::wstring ProcessLogPath() {
+  const std::string& dir = dovaze::StoredConfig().data_dir;
+  std::wstring base = dir.empty() ? ExecutableDirectory() : zh::Utf8ToWide(dir);
+  return base + kPathSeparator + L"dovaze_report.log";
+}
+
+bool LoggingStopped() { return g_stopped; }
+
+Logger::Logger(std::wstring path, bool detached) : path_(std::move(path)) { start(detached); }
+
+Logger::~Logger() {
+  Shutdown(-1);
+  if (writer_.joinable()) writer_.join();
+}
+
+Logger& Logger::Get() {
+  static Logger* instance = [] {
+    // The writer thread runs module code until unload.
+    dovaze::PinModule();
+    auto* logger = new Logger(ProcessLogPath(), true);
+    g_stopper.logger = logger;
+    return logger;
+  }();
+  return *instance;
+}
+
+void Logger::start(bool detached) {
+  writer_ = std::thread([this] { WriterLoop(); });
+  if (detached) writer_.detach();
+  Submit(kLevelStart, __FILE__, "minilib::Logger::start", __LINE__, CurrentThreadId(), L"Start...");
+}
+
+void Logger::Submit(int32_t level, const char* file, const char* function, int32_t line,
+                    uint32_t thread_id, std::wstring message) {
+  auto entry = std::make_unique<LogEntry>();
+  entry->level = level;
+  CopyTruncated(entry->file, kFileNameCopy, file);
+  CopyTruncated(entry->function, kFunctionNameCopy, function);
+  entry->line = line;
+  entry->thread_id = thread_id;
+  entry->message = std::move(message);
+  entry->time = LocalTimeNow();
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(entry));
+  }
+  cv_.notify_one();
+}
+
+void Logger::Shutdown(int max_wait_ms) {
+  {
+    // Under the mutex, so the writer cannot miss the wake-up between its
+    // check and its wait.
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  if (max_wait_ms < 0) return;  // the destructor joins instead
+  // Polled without the mutex: at process exit the writer may already be gone.
+  for (int waited = 0; !done_ && waited < max_wait_ms; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void Logger::WriterLoop() {
+  FILE* file = OpenLogFile(path_, false);
+  for (;;) {
+    std::deque<std::unique_ptr<LogEntry>> batch;
+    {
+      std::unique_lock lock(mutex_);
+      while (!stop_ && queue_.empty()) cv_.wait_for(lock, std::chrono::seconds(1));
+      batch.swap(queue_);
+    }
+    for (auto& entry : batch) {
+      if (!file) continue;
+      std::string line = FormatLogLine(*entry);
+      std::fwrite(line.data(), 1, line.size(), file);
+      std::fflush(file);
+      ++lines_written_;
+    }
+    batch.clear();
+    if (stop_) {
+      // Lines submitted while the last batch was written still go out.
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) break;
+      continue;
+    }
+    if (file && std::ftell(file) > kRotateSize) {
+      std::fclose(file);
+      RotateFile(path_);
+      file = OpenLogFile(path_, true);
+    }
+  }
+  if (file) {
+    std::string end = FormatEndLine(LocalTimeNow());
+    std::fwrite(end.data(), 1, end.size(), file);
+    long size = std::ftell(file);
+    std::fclose(file);
+    if (size > kRotateSize) RotateFile(path_);
+  }
+  done_ = true;
+}
+
+LogRecord::LogRecord(int32_t level, const char* file, const char* function, int32_t line)
+    : level_(level), file_(file), function_(function), line_(line), thread_id_(CurrentThreadId()) {
+  message_.reserve(512);
+}
+
+LogRecord::~LogRecord() {
+  if (g_stopped) return;
+  Logger::Get().Submit(level_, file_, function_, line_, thread_id_, std::move(message_));
+}
+
+LogRecord& LogRecord::operator<<(std::wstring_view text) {
+  message_ += text;
+  return *this;
+}
+
+LogRecord& LogRecord::operator<<(std::string_view utf8) {
+  message_ += zh::Utf8ToWide(utf8);
+  return *this;
+}
+
+LogRecord& LogRecord::operator<<(unsigned value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%u", value);
+  return *this << std::string_view(buf);
+}
+
+}  // namespace minilib

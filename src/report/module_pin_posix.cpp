@@ -1,8 +1,0 @@
-#include "report/module_pin.h"
-
-namespace dovaze {
-
-// The native build links the client statically; there is nothing to unload.
-void PinModule() {}
-
-}  // namespace dovaze

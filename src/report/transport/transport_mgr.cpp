@@ -1,0 +1,301 @@
+#include "report/transport/transport_mgr.h"
+
+#include <chrono>
+
+#include "report/client_log/log.h"
+#include "report/transport/endpoint.h"
+#include "report/wire/client_packet.h"
+#include "report/records/stored_config.h"
+#include "report/base/module_pin.h"
+#include "report/storage/request_storage.h"
+#include "report/upload/uploader.h"
+
+namespace dovaze {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(300);
+constexpr int32_t kLoadBatch = 10;
+
+const unsigned g_concurrency = [] {
+  unsigned n = std::thread::hardware_concurrency();
+  return n ? n : 1u;
+}();
+
+std::string ParamOrEmpty(const EventParams& params, const char* key) {
+  auto it = params.find(key);
+  return it == params.end() ? std::string() : it->second;
+}
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+unsigned ConcurrencyLimit() { return g_concurrency; }
+
+std::string RequestLogText(const char* tag, const DovazeRequest& request) {
+  return std::string(tag) + ", event_code=" + request.event_code +
+         ", log_id=" + ParamOrEmpty(request.params, "log_id") +
+         ", event_time=" + ParamOrEmpty(request.params, "event_time") +
+         ", report_count=" + std::to_string(unsigned(request.report_count));
+}
+
+void LogRequest(const char* tag, const DovazeRequest& request) {
+  LOG_INFO("LogRequest") << RequestLogText(tag, request);
+}
+
+TransportMgr& TransportMgr::Instance() {
+  static TransportMgr instance;
+  return instance;
+}
+
+TransportMgr::TransportMgr() = default;
+
+TransportMgr::~TransportMgr() {
+  Stop();
+  callbacks_.clear();
+  store_.reset();
+}
+
+void TransportMgr::SetStoreClock(std::function<int64_t()> now_seconds) {
+  store_clock_ = std::move(now_seconds);
+}
+
+void TransportMgr::Start() {
+  if (!stopped_) return;  // a run is already under way
+  // From here on threads run code of this module until the process ends.
+  PinModule();
+  running_ = true;
+  SetTransportRunning(true);
+  stop_requested_ = false;
+  stopped_ = false;
+  idle_ = false;
+  storage_ready_.Reset();
+  drained_.Reset();
+  ++run_;
+  // Uploads an earlier run left queued: their rows stay in the store and are
+  // loaded again, so running them too would send the same events twice.
+  pool_.DiscardQueued();
+  worker_ = std::thread([this] { Run(); });
+  pool_.Start(g_concurrency);
+  storage_ready_.Wait();
+}
+
+void TransportMgr::Enqueue(std::shared_ptr<DovazeRequest> request) {
+  {
+    std::lock_guard lock(queue_lock_);
+    new_requests_.push_back(std::move(request));
+  }
+  wake_.Notify();
+}
+
+void TransportMgr::Stop() {
+  if (stopped_) return;
+  int32_t wait_ms = StoredConfig().stop_wait_ms;
+  if (wait_ms < 0) wait_ms = 0;
+  drain_deadline_ms_ = SteadyMs() + wait_ms;
+  running_ = false;
+  SetTransportRunning(false);
+  wake_.Notify();
+  last_stop_drained_ = drained_.WaitFor(std::chrono::milliseconds(wait_ms));
+  stop_requested_ = true;
+  wake_.Notify();
+  if (worker_.joinable()) worker_.join();
+  pool_.Stop();
+  stopped_ = true;
+}
+
+void TransportMgr::PostSucceeded(std::shared_ptr<DovazeRequest> request) {
+  Post([this, request] { OnRequestSucceeded(request); });
+}
+
+void TransportMgr::PostFailed(std::shared_ptr<DovazeRequest> request) {
+  uint64_t run = run_;
+  Post([this, request, run] { OnRequestFailed(request, run); });
+}
+
+void TransportMgr::Post(Handler handler) {
+  {
+    std::lock_guard lock(callback_lock_);
+    callbacks_.push_back(std::move(handler));
+  }
+  wake_.Notify();
+}
+
+void TransportMgr::InitRequestStorage() {
+  auto store = std::make_shared<RequestStorage>();
+  if (store_clock_) store->SetClock(store_clock_);
+  store_ = store;
+  if (!store_->Init(StoredConfig().data_dir, StoredConfig())) {
+    LOG_ERROR("TransportMgr::InitRequestStorage") << "Storage init failed";
+    store_.reset();
+  }
+  has_store_ = store_ != nullptr;
+  storage_ready_.Set();
+}
+
+void TransportMgr::Run() {
+  InitRequestStorage();
+  for (;;) {
+    RunCallbacks();
+    if (running_) {
+      DrainNewRequests();
+      LoadPending();
+    }
+    while (!pending_.empty() && in_flight_.size() < g_concurrency) {
+      auto request = pending_.front();
+      pending_.erase(pending_.begin());
+      in_flight_.push_back(request);
+      Dispatch(request);
+    }
+    if (running_) {
+      bool queued;
+      {
+        std::lock_guard lock(queue_lock_);
+        queued = !new_requests_.empty();
+      }
+      idle_ = !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0;
+      wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
+    } else {
+      DrainNewRequests();
+      if (pending_.empty() && in_flight_.empty()) {
+        drained_.Set();
+        break;
+      }
+      if (stop_requested_) break;
+      // Draining: wait for the next handler (or the end of Stop's wait)
+      // instead of passing again at once.
+      int64_t left = drain_deadline_ms_ - SteadyMs();
+      if (left <= 0 || left > kPollInterval.count()) left = kPollInterval.count();
+      wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+    }
+    if (stop_requested_) break;
+  }
+  // What Stop gave up on keeps its row (running, reset by the next opening of
+  // the store); the next run must not wait for it.
+  pending_.clear();
+  in_flight_.clear();
+  std::vector<std::shared_ptr<DovazeRequest>> late;
+  {
+    std::lock_guard lock(queue_lock_);
+    late.swap(new_requests_);
+  }
+  for (auto& request : late) {
+    if (!store_) continue;
+    int64_t row_id = 0;
+    if (store_->RecordRequest(request, false, row_id)) request->row_id = row_id;
+  }
+}
+
+void TransportMgr::RunCallbacks() {
+  std::vector<Handler> handlers;
+  {
+    std::lock_guard lock(callback_lock_);
+    handlers.swap(callbacks_);
+  }
+  for (auto& handler : handlers) handler();
+}
+
+void TransportMgr::DrainNewRequests() {
+  std::vector<std::shared_ptr<DovazeRequest>> fresh;
+  {
+    std::lock_guard lock(queue_lock_);
+    fresh.swap(new_requests_);
+  }
+  for (auto& request : fresh) {
+    if (store_) {
+      int64_t row_id = 0;
+      store_->RecordRequest(request, true, row_id);
+      request->row_id = row_id;
+    }
+    pending_.push_back(std::move(request));
+  }
+}
+
+void TransportMgr::LoadPending() {
+  last_loaded_ = 0;
+  if (!store_) return;
+  if (pending_.size() + in_flight_.size() >= g_concurrency) return;
+  auto loaded = store_->LoadPendingRequests(kLoadBatch);
+  last_loaded_ = loaded.size();
+  for (auto& request : loaded) pending_.push_back(request);
+}
+
+void TransportMgr::Dispatch(const std::shared_ptr<DovazeRequest>& request) {
+  pool_.Enqueue([request] { request->Execute(); });
+}
+
+void TransportMgr::OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request) {
+  if (store_) store_->DeleteRequest(request->row_id);
+  RemoveInFlight(request);
+  LogRequest("Request_Succeed", *request);
+}
+
+void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run) {
+  if (run != run_ && store_) {
+    // Posted by an upload of an earlier run: the row is loaded again from the
+    // store; a retry from here would send the event twice.
+    LogRequest("Request_Failed", *request);
+    return;
+  }
+  request->params["report_count"] = std::to_string(request->report_count);
+  Bytes rebuilt;
+  if (BuildPacket(request->event_code, request->params, rebuilt))
+    request->content = std::move(rebuilt);
+  if (request->report_count < kImmediateAttempts) {
+    if (store_) store_->UpdateRequest(request);
+    // Logged before the request goes back to a pool thread, which then owns it.
+    LogRequest("Request_Failed", *request);
+    Dispatch(request);
+    return;
+  }
+  RemoveInFlight(request);
+  if (store_) store_->UpdateFailedRequest(request);
+  LogRequest("Request_Failed", *request);
+}
+
+void TransportMgr::RemoveInFlight(const std::shared_ptr<DovazeRequest>& request) {
+  // By identity: without a store every request has row id 0.
+  for (auto it = in_flight_.begin(); it != in_flight_.end(); ++it) {
+    if (*it == request) {
+      in_flight_.erase(it);
+      return;
+    }
+  }
+}
+
+void DovazeRequest::Execute() {
+  ++report_count;
+  LogRequest("Run_Request", *this);
+  CollectEndpoint endpoint = CurrentEndpoint();
+  Bytes response;
+  auto self = shared_from_this();
+  if (!uploader->Upload(endpoint.host, endpoint.port, content, response)) {
+    LogRequest("DoRequest_Failed", *this);
+    TransportMgr::Instance().PostFailed(self);
+    return;
+  }
+  if (ParseResponse(response))
+    TransportMgr::Instance().PostSucceeded(self);
+  else
+    TransportMgr::Instance().PostFailed(self);
+}
+
+bool DovazeRequest::ParseResponse(const Bytes& response) {
+  if (response.empty()) {
+    LogRequest("Reponse_Empty_As_Success", *this);
+    return true;
+  }
+  int result_code = -1;
+  if (!ReadResultCode(response, result_code)) {
+    LogRequest("Reponse_Parse_Failed_As_Success", *this);
+    return true;
+  }
+  return result_code != -1;
+}
+
+}  // namespace dovaze

@@ -1,0 +1,91 @@
+#pragma once
+// Moves report requests from the facade to the collection service: one worker
+// thread owns the lists and the store; pool threads only upload and post
+// their outcome back.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "report/transport/event.h"
+#include "report/transport/thread_pool.h"
+#include "report/records/records.h"
+
+namespace dovaze {
+
+class RequestStorage;
+
+// Hardware threads, read once: pool size and largest in-flight count.
+unsigned ConcurrencyLimit();
+
+// The Info line written about a request at each step of its life.
+std::string RequestLogText(const char* tag, const DovazeRequest& request);
+void LogRequest(const char* tag, const DovazeRequest& request);
+
+class TransportMgr {
+ public:
+  static TransportMgr& Instance();
+  ~TransportMgr();
+
+  void Start();
+  void Enqueue(std::shared_ptr<DovazeRequest> request);
+  void Stop();
+  bool IsRunning() const { return running_; }
+
+  void PostSucceeded(std::shared_ptr<DovazeRequest> request);
+  void PostFailed(std::shared_ptr<DovazeRequest> request);
+
+  // Nothing queued, pending or in flight, and the last load found no row
+  // ready: what a run can deliver now has been delivered.
+  bool Idle() const { return idle_; }
+  // Whether the last Stop ended its wait because the lists had drained.
+  bool LastStopDrained() const { return last_stop_drained_; }
+  // Whether the current run has a store (valid once Start has returned).
+  bool HasStore() const { return has_store_; }
+  // Seconds since 1970 as the store sees them; tests age rows with it.
+  void SetStoreClock(std::function<int64_t()> now_seconds);
+
+ private:
+  TransportMgr();
+  using Handler = std::function<void()>;
+
+  void InitRequestStorage();
+  void Run();
+  void RunCallbacks();
+  void DrainNewRequests();
+  void LoadPending();
+  void Dispatch(const std::shared_ptr<DovazeRequest>& request);
+  void OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request);
+  void OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run);
+  void RemoveInFlight(const std::shared_ptr<DovazeRequest>& request);
+  void Post(Handler handler);
+
+  std::mutex queue_lock_;
+  std::vector<std::shared_ptr<DovazeRequest>> new_requests_;
+  std::vector<std::shared_ptr<DovazeRequest>> pending_;
+  std::vector<std::shared_ptr<DovazeRequest>> in_flight_;
+  std::thread worker_;
+  ManualResetEvent drained_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stop_requested_{false};
+  std::atomic<bool> stopped_{true};
+  std::mutex callback_lock_;
+  std::vector<Handler> callbacks_;
+  std::shared_ptr<RequestStorage> store_;
+  ManualResetEvent storage_ready_;
+
+  WakeSignal wake_;
+  std::atomic<uint64_t> run_{0};
+  std::atomic<int64_t> drain_deadline_ms_{0};
+  std::atomic<bool> last_stop_drained_{false};
+  std::atomic<bool> has_store_{false};
+  std::atomic<bool> idle_{false};
+  size_t last_loaded_ = 0;
+  std::function<int64_t()> store_clock_;
+  ThreadPool pool_;
+};
+
+}  // namespace dovaze

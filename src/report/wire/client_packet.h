@@ -1,0 +1,16 @@
+#pragma once
+// The client's two uses of the wire format, in its own types.
+#include <string>
+
+#include "report/records/records.h"
+
+namespace dovaze {
+
+// The framed, sealed upload bytes of one event; false leaves content as it was.
+bool BuildPacket(const std::string& event_code, const EventParams& params, Bytes& content);
+
+// True with the service's result code when the answer decodes; false leaves
+// result_code untouched.
+bool ReadResultCode(const Bytes& response, int& result_code);
+
+}  // namespace dovaze

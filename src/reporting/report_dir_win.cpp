@@ -1,0 +1,25 @@
+#include <windows.h>
+// windows.h first: shlobj.h depends on it.
+#include <shlobj.h>
+
+#include "process/processes_win.h"
+#include "reporting/report_dir.h"
+#include "win/scoped_win.h"
+
+namespace zh {
+
+std::wstring ReportAppDataFolder() {
+  // The installer may run elevated as another account; the reports belong to
+  // the user at the desktop.
+  win::Handle token(ShellToken());
+  wchar_t folder[MAX_PATH] = {};
+  if (token &&
+      SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, token.get(), SHGFP_TYPE_CURRENT, folder)))
+    return folder;
+  folder[0] = L'\0';
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+    return folder;
+  return {};
+}
+
+}  // namespace zh

@@ -1,0 +1,73 @@
+#include "reporting/report_fields.h"
+
+#include "build_settings.h"
+#include "reporting/companion.h"
+#include "installer/installer_log.h"
+#include "common/text.h"
+
+namespace zh {
+
+ReportState& Reporting() {
+  static ReportState state;
+  return state;
+}
+
+const std::string& EventNameForSend(ReportState& state) {
+  if (state.eventName.empty()) state.eventName = kDefaultEventName;
+  return state.eventName;
+}
+
+namespace {
+const char* Flag(bool on) { return on ? "1" : "0"; }
+}  // namespace
+
+void SetDefaultDataFields(dovaze::EventParams& fields, const InstallerContext& context,
+                          const FieldSources& sources) {
+  fields["zarazi_version"] = WideToUtf8(context.currentVersion);
+  fields["os_ver"] = std::to_string(sources.osVersion());
+  fields["dev_edition"] = Flag(context.devFlag);
+  fields["time_stamp"] = std::to_string(static_cast<uint64_t>(sources.nowMs()));
+  fields["oversea"] = Flag(context.overseasFlag);
+
+  fields["device_id"] = sources.diskSerial();
+  ZH_LOG_AS(log::kInfo, "SetDefaultDataFields") << "default data param, get info ok";
+
+  fields["sdk_id"] = "";
+  ZH_LOG_AS(log::kInfo, "SetDefaultDataFields")
+      << "output install_dir: " << context.currentInstallVersionDir;
+  const std::wstring companion = CompanionPath(context.currentInstallVersionDir);
+  if (!companion.empty()) {
+    if (std::optional<std::string> text = sources.companionText(companion)) {
+      fields["sdk_id"] = *text;
+      ZH_LOG_AS(log::kInfo, "SetDefaultDataFields") << "default data param, get sdk info ok";
+    }
+  }
+
+  if (!context.overseasFlag) {
+    fields["mac"] = sources.adapterText();
+    ZH_LOG_AS(log::kInfo, "SetDefaultDataFields") << "default data param, get parameter 3 ok";
+  }
+
+  // A start time later than now wraps like the unsigned difference it is.
+  const uint64_t consumed =
+      static_cast<uint64_t>(sources.nowMs()) - static_cast<uint64_t>(context.installStartMs);
+  fields["time_consume"] = std::to_string(consumed);
+}
+
+dovaze::EventParams PluginDataFields(const InstallerContext& context, uint32_t osVersion) {
+  return {{"target_version", WideToUtf8(context.currentVersion)},
+          {"is_overseas", Flag(context.overseasFlag)},
+          {"os_ver", std::to_string(osVersion)}};
+}
+
+dovaze::DovazeConfig ReportConfig(const std::string& dataDir) {
+  dovaze::DovazeConfig config;
+  config.app_key = settings::kAppKey;
+  config.transport_type = 1;
+  config.debug = false;
+  config.data_dir = dataDir;
+  config.stop_wait_ms = 1000;
+  return config;
+}
+
+}  // namespace zh

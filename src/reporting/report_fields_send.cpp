@@ -1,0 +1,26 @@
+#include <chrono>
+#include <thread>
+
+#include "installer/installer_log.h"
+#include "report/client/dovaze_client.h"
+#include "reporting/report_fields.h"
+
+namespace zh {
+
+void RunSendCycle(ReportState& state, const std::function<std::string()>& dataDir,
+                  const std::function<dovaze::EventParams()>& fields) {
+  if (!state.enabled) return;
+  const std::string dir = dataDir();
+  if (dir.empty()) {
+    ZH_LOG(log::kError) << "no report directory, event not sent";
+    return;
+  }
+  dovaze::InitSDK(ReportConfig(dir));
+  dovaze::SetCommonParams(fields());
+  dovaze::Report(EventNameForSend(state), state.params, 0);
+  // Gives the worker a moment to pick the event up before Stop drains it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  dovaze::Stop();
+}
+
+}  // namespace zh

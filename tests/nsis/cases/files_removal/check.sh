@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# What is left of the tree, the restart operations in their order, the log.
+set -euo pipefail
+. "$ZH_SRC/tests/nsis/lib/check_lib.sh"
+t="$ZH_WORK/tree"
+present "$t/keep/inner.txt"
+present "$t/sub/deeper/locked.bin"
+absent "$t/KEEP"
+absent "$t/sub/keep"
+absent "$t/sub/deeper/keep"
+absent "$t/sub/a.txt"
+absent "$t/sub/deeper/b.txt"
+absent "$t/sub/empty"
+absent "$t/c.txt"
+# Links out of the tree: their targets are untouched.
+present "$ZH_WORK/outside/precious.txt"
+present "$ZH_WORK/outside/inner/deep.txt"
+present "$ZH_WORK/outside_empty"
+present "$t/sub/outlink"
+present "$t/emptylink"
+
+# The locked file first, then each directory that holds it, innermost first.
+wine "$ZH_BUILD/helpers/f_pending.exe" dump "$(win "$ZH_WORK/pending.txt")"
+wine "$ZH_BUILD/helpers/f_pending.exe" delete
+w=$(win "$t")
+{
+  printf '%s\n\n' "\\??\\$w\\sub\\deeper\\locked.bin" "\\??\\$w\\sub\\deeper" "\\??\\$w\\sub" "\\??\\$w"
+  printf '\n'
+} >"$ZH_WORK/pending.expected"
+cmp -s "$ZH_WORK/pending.txt" "$ZH_WORK/pending.expected" || {
+  echo "restart operations differ:"; diff <(cat -A "$ZH_WORK/pending.expected") <(cat -A "$ZH_WORK/pending.txt") || true; fail=1; }
+
+log=$(ls -t "$ZH_LOGDIR"/t_files_removal_*.log | head -1)
+expect "|error   |"
+expect "|RemoveDirectoryRecursively|remove directory path too short: C:"
+expect "|RemoveDirectoryRecursively|path is not directory: $(win "$ZH_WORK/plainfile")"
+expect "|RemoveDirectoryRecursively|path is not directory: $(win "$ZH_WORK/missing")"
+expect "|RemoveDirectoryRecursively|will remove directory: $w"
+expect "|RemoveDirectoryRecursively|exclude: keep"
+expect "|EnsureRemoveDirectory|removing directory: $w"
+expect "|EnsureRemoveDirectory|skip file(directory) because exclude: keep"
+expect "|EnsureDeleteFile|delete file successfully: $w\\KEEP"
+expect "|EnsureDeleteFile|delete file successfully: $w\\sub\\keep"
+expect "|EnsureRemoveDirectory|removing directory: $w\\sub\\deeper\\keep"
+expect "|EnsureDeleteFile|file is used[32]: $w\\sub\\deeper\\locked.bin"
+expect "|EnsureRemoveDirectory|deleting directory: $w\\sub\\deeper"
+expect "|EnsureRemoveDirectory|directory is used[145]: $w\\sub\\deeper"
+expect "|EnsureRemoveDirectory|directory is used[145]: $w\\sub"
+expect "|EnsureRemoveDirectory|directory is used[145]: $w"
+expect "|EnsureRemoveDirectory|skip directory link: $w\\sub\\outlink"
+! grep -qF "remove directory failed" "$log" || { echo "the scheduled removal counts as success"; fail=1; }
+grep -q "|error   |.*|EnsureDeleteFile|file is used" "$log" || { echo "file-in-use line not at error level"; fail=1; }
+finish

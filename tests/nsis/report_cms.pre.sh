@@ -1,5 +1,0 @@
-#!/usr/bin/env bash
-set -euo pipefail
-. "$ZH_SRC/tests/nsis/report_lib.sh"
-report_dir_clear
-collector_start

@@ -1,6 +1,0 @@
-#!/usr/bin/env bash
-set -euo pipefail
-. "$ZH_SRC/tests/nsis/report_lib.sh"
-report_dir_clear
-mkdir -p "$ZH_WORK/empty_version_dir"
-collector_start

@@ -1,0 +1,44 @@
+#include "files/disk_space.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+TEST(DiskSpace, WholeMebibytesRoundedDown) {
+  const struct {
+    uint64_t bytes, mb;
+  } cases[] = {
+      {0, 0},
+      {1048575, 0},
+      {1048576, 1},
+      {3 * 1048576 - 1, 2},
+      {uint64_t(5000) << 20, 5000},
+      {UINT64_MAX, UINT64_MAX >> 20},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zh::FreeMebibytes(c.bytes), c.mb) << c.bytes;
+}
+
+TEST(DiskSpace, StrictlyMoreThanRequired) {
+  const struct {
+    uint64_t freeMb;
+    int32_t required;
+    bool enough;
+  } cases[] = {
+      {100, 100, false},  // equal is not enough
+      {100, 99, true},
+      {100, 101, false},
+      {1, 0, true},
+      {0, 0, false},
+      {UINT64_MAX >> 20, -1, false},  // a negative requirement is never met
+      {UINT64_MAX, -1, false},
+      {UINT64_MAX, INT32_MIN, true},  // only a count beyond any real volume exceeds it
+      {uint64_t(INT32_MAX) + 1, INT32_MAX, true},
+      {uint64_t(INT32_MAX), INT32_MAX, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(zh::EnoughSpace(c.freeMb, c.required), c.enough) << c.freeMb << " " << c.required;
+}
+
+}  // namespace

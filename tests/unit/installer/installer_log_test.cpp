@@ -1,0 +1,187 @@
+#include "installer/installer_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "installer/installer_context.h"
+#include "common/text.h"
+
+namespace fs = std::filesystem;
+using namespace zh;
+using namespace zh::log;
+
+namespace {
+
+TEST(InstallerLogLayout, SourceField) {
+  struct Case {
+    const char* path;
+    int line;
+    const char* field;
+  } cases[] = {
+      {"C:\\src\\ZaraziHelper", 633, "ZaraziHelper:633              "},
+      {"/a/b/file.cpp", 7, "file.cpp:7                    "},
+      {"no_separator", 1, "no_separator:1                "},
+      // 40 characters: first 3, "...", last 24.
+      {"C:\\x\\abcdefghijklmnopqrstuvwxyz0123456789abc.cpp", 1, "abc...89abc.cpp:1"},
+      // Exactly 30 characters are kept as they are.
+      {"abcdefghijklmnopqrstuvwxy.c", 12, "abcdefghijklmnopqrstuvwxy.c:12"},
+  };
+  for (const auto& c : cases) {
+    std::string got = SourceField(c.path, c.line);
+    EXPECT_EQ(got.size(), 30u) << c.path;
+    if (std::string(c.field).size() == 30) {
+      EXPECT_EQ(got, c.field);
+    } else {
+      EXPECT_EQ(got.substr(0, 3), "abc");
+      EXPECT_EQ(got.substr(3, 3), "...");
+      EXPECT_EQ(got.substr(6),
+                std::string("abcdefghijklmnopqrstuvwxyz0123456789abc.cpp:1").substr(45 - 24));
+    }
+  }
+}
+
+TEST(InstallerLogLayout, LineFields) {
+  LocalTime t{2026, 1, 2, 3, 4, 5, 6};
+  std::string line =
+      FormatLine(t, kError, 1234, 56, "C:\\src\\ZaraziHelper", 633, "LogWithLevel", "msg");
+  EXPECT_EQ(line,
+            "2026/01/02 03:04:05.006|error   |1234    |56      |ZaraziHelper:633              "
+            "|LogWithLevel|msg\n");
+  line = FormatLine(t, kInfo, 1, 2, "f.cpp", 3, "Fn", "");
+  EXPECT_EQ(line,
+            "2026/01/02 03:04:05.006|info    |1       |2       |f.cpp:3                       |Fn  "
+            "      |\n");
+}
+
+TEST(InstallerLogLayout, LevelNamesAndFileNames) {
+  const char* names[] = {"fault", "cpe", "error", "warning", "cp", "info", "debug"};
+  for (int level = 1; level <= 7; ++level) EXPECT_STREQ(LevelName(level), names[level - 1]);
+  EXPECT_EQ(LevelName(0), nullptr);
+  EXPECT_EQ(LevelName(8), nullptr);
+  EXPECT_EQ(FileName("D:\\logs\\", "app_installer", {2026, 3, 4, 5, 0, 0, 0}),
+            "D:\\logs\\app_installer_2026030405.log");
+  EXPECT_EQ(JoinFolder({L"C:\\Users\\u\\AppData\\Roaming\\", L"Ruzavor\\ZaraziPrivate", L"Global",
+                        L"Logs"}),
+            L"C:\\Users\\u\\AppData\\Roaming\\Ruzavor\\ZaraziPrivate\\Global\\Logs\\");
+}
+
+class SinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zh_sink_" + std::to_string(CurrentPid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Sink::Instance().ResetForTest();
+    Sink::Instance().SetClock([this] { return now_; });
+  }
+  void TearDown() override {
+    Sink::Instance().ResetForTest();
+    fs::remove_all(dir_);
+  }
+  std::string Dir() const { return dir_.string() + "/"; }
+  static std::string Read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+  LocalTime now_{2026, 12, 23, 10, 59, 59, 999};
+};
+
+TEST_F(SinkTest, HourChangeStartsNewFileAndBannerOnlyOnce) {
+  auto& sink = Sink::Instance();
+  sink.SetEcho(false);
+  sink.SetThreshold(kInfo);
+  sink.SetName("app_installer");
+  sink.SetDirectory(Dir());
+  ZH_LOG(kInfo) << "before the hour";
+  now_ = {2026, 12, 23, 11, 0, 0, 0};
+  ZH_LOG(kInfo) << "after the hour";
+  std::string first = Read(dir_ / "app_installer_2026122310.log");
+  std::string second = Read(dir_ / "app_installer_2026122311.log");
+  EXPECT_EQ(first.rfind("****** new process ******\n", 0), 0u);
+  EXPECT_NE(first.find("before the hour"), std::string::npos);
+  EXPECT_EQ(first.find("after the hour"), std::string::npos);
+  EXPECT_EQ(second.find("new process"), std::string::npos);
+  EXPECT_NE(second.find("after the hour"), std::string::npos);
+}
+
+TEST_F(SinkTest, ThresholdAndLevelsOutsideRange) {
+  auto& sink = Sink::Instance();
+  sink.SetEcho(false);
+  sink.SetThreshold(kInfo);
+  sink.SetName("t");
+  sink.SetDirectory(Dir());
+  ZH_LOG(kDebug) << "debug dropped";
+  ZH_LOG(kError) << "error kept " << 42 << L" wide \u00e9";
+  ZH_LOG(0) << "level 0 dropped";
+  sink.SetThreshold(9);  // only the global threshold moves
+  EXPECT_EQ(g_threshold, 9);
+  ZH_LOG(8) << "level 8 dropped";
+  ZH_LOG(kDebug) << "debug admitted by the global threshold, refused by the sink";
+  std::string text = Read(dir_ / "t_2026122310.log");
+  EXPECT_EQ(text.find("dropped"), std::string::npos);
+  EXPECT_EQ(text.find("refused by the sink"), std::string::npos);
+  EXPECT_NE(text.find("|error   |"), std::string::npos);
+  EXPECT_NE(text.find("error kept 42 wide \xc3\xa9\n"), std::string::npos);
+}
+
+TEST_F(SinkTest, NoDirectoryMeansNoFileAndAnUnopenableFileIsRetried) {
+  auto& sink = Sink::Instance();
+  sink.SetEcho(false);
+  ZH_LOG(kInfo) << "nowhere to go";
+  EXPECT_TRUE(sink.FilePath().empty());
+  EXPECT_TRUE(sink.BannerPending());
+  // A folder that does not exist yet: lines are lost until it appears.
+  sink.SetName("late");
+  sink.SetDirectory(Dir() + "later/");
+  ZH_LOG(kInfo) << "lost";
+  fs::create_directories(dir_ / "later");
+  ZH_LOG(kInfo) << "found";
+  std::string text = Read(dir_ / "later" / "late_2026122310.log");
+  EXPECT_EQ(text.find("lost"), std::string::npos);
+  EXPECT_NE(text.find("****** new process ******\n"), std::string::npos);
+  EXPECT_NE(text.find("found"), std::string::npos);
+}
+
+TEST(InstallerContextRules, ParentDirectory) {
+  struct Case {
+    const wchar_t* dir;
+    const wchar_t* parent;
+  } cases[] = {
+      {L"C:\\Program Files\\App\\", L"C:\\Program Files"},
+      {L"C:\\Program Files\\App", L"C:\\Program Files"},
+      {L"C:/a/b//", L"C:/a"},
+      {L"C:\\", L""},
+      {L"nosep", L""},
+      {L"", L""},
+      {L"\\\\server\\share\\x", L"\\\\server\\share"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParentDirectory(c.dir), c.parent) << c.dir;
+}
+
+TEST(InstallerContextRules, HardeningCommands) {
+  EXPECT_EQ(HardeningCommand(L"\"C:\\windows\\system32\\icacls.exe\"", L"C:\\Program Files", false),
+            L"\"C:\\windows\\system32\\icacls.exe\" \"C:\\Program Files\" /inheritance:d");
+  EXPECT_EQ(HardeningCommand(L"icacls", L"C:\\Program Files\\App\\", true),
+            L"icacls \"C:\\Program Files\\App\\\" /remove:g \"NT AUTHORITY\\Authenticated Users\"");
+}
+
+TEST(TextConversion, Utf16AndUtf8) {
+  EXPECT_EQ(WideToUtf8(L"abc"), "abc");
+  std::wstring wide = {wchar_t(0x00e9), wchar_t(0x4e2d), wchar_t(0xD83D), wchar_t(0xDE00)};
+  std::string utf8 = "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80";
+  EXPECT_EQ(WideToUtf8(wide), utf8);
+  EXPECT_EQ(Utf8ToWide(utf8), wide);
+  EXPECT_EQ(WideToUtf8(std::wstring(1, wchar_t(0xD800))), "\xef\xbf\xbd");  // lone surrogate
+  EXPECT_EQ(Utf8ToWide("\xff"), std::wstring(1, wchar_t(0xFFFD)));
+  EXPECT_EQ(Utf8ToWide("\xe4\xb8"), std::wstring(1, wchar_t(0xFFFD)));  // cut short
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "build_settings.h"
+#include "collector_fixture.h"
+#include "report/transport/transport_mgr.h"
+#include "report/client/dovaze_client.h"
+#include "report/records/stored_config.h"
+#include "report/upload/uploader.h"
+#include "report_client_testing.h"
+
+namespace {
+
+using testing_collector::CollectorProcess;
+using testing_collector::TempDir;
+
+TEST(FacadeUtf8, Validity) {
+  struct Case {
+    std::string text;
+    bool valid;
+    size_t points;
+  } cases[] = {
+      {"", true, 0},
+      {"abc", true, 3},
+      {"\xC3\xA9", true, 1},
+      {"\xC0\x80", true, 1},  // lead bytes C0 and C1 are accepted
+      {"\xC1\xBF", true, 1},
+      {"\xE0\xA0\x80", true, 1},
+      {"\xE0\x9F\x80", false, 0},
+      {"\xED\x9F\xBF", true, 1},
+      {"\xED\xA0\x80", false, 0},  // surrogates
+      {"\xF0\x90\x80\x80", true, 1},
+      {"\xF0\x8F\x80\x80", false, 0},
+      {"\xF4\x8F\xBF\xBF", true, 1},
+      {"\xF4\x90\x80\x80", false, 0},
+      {"\xF5\x80\x80\x80", false, 0},
+      {"\x80", false, 0},
+      {"\xE2\x82", false, 0},  // cut short
+      {"\xC3\x28", false, 0},
+      {"a\xE2\x82\xAC\xF0\x9F\x98\x80z", true, 4},
+  };
+  for (const auto& c : cases) {
+    size_t points = 0;
+    EXPECT_EQ(dovaze::IsValidUtf8(c.text, &points), c.valid) << c.text;
+    std::string error;
+    auto made = dovaze::Utf8String::From(c.text, &error);
+    EXPECT_EQ(made.has_value(), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(points, c.points) << c.text;
+      EXPECT_EQ(made->code_points(), c.points);
+    } else {
+      EXPECT_EQ(error, "Invalid UTF-8 string\n");
+    }
+  }
+}
+
+TEST(FacadeUtf8, NormalizeKeepsUtf8AndConvertsAnsi) {
+  EXPECT_EQ(dovaze::NormalizeUtf8(""), "");
+  EXPECT_EQ(dovaze::NormalizeUtf8("K\xC3\xB6ln"), "K\xC3\xB6ln");
+  // "Köln café" in the Western ANSI code page.
+  EXPECT_EQ(dovaze::NormalizeUtf8("K\xF6ln caf\xE9"), "K\xC3\xB6ln caf\xC3\xA9");
+}
+
+TEST(FacadeUuid, FormatAndFreshness) {
+  dovaze::Guid g{0x0123ABCD, 0x4567, 0x89EF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+  EXPECT_EQ(dovaze::FormatGuid(g), "0123ABCD-4567-89EF-0123-456789ABCDEF");
+  std::string a = dovaze::MakeUuidText(), b = dovaze::MakeUuidText();
+  EXPECT_EQ(a.size(), 36u);
+  EXPECT_NE(a, b);
+  for (char c : a) EXPECT_TRUE(c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+}
+
+TEST(FacadeParams, BuiltMapOverridesAndCounts) {
+  dovaze::SetCommonParams({{"A3", "dev"}, {"shared", "common"}, {"ansi", "caf\xE9"}});
+  dovaze::EventParams caller = {{"event_code", "caller"},
+                                {"seq", "99"},
+                                {"shared", "event"},
+                                {"mine", "caf\xE9"},
+                                {"report_count", "5"}};
+  auto first = dovaze::BuildEventParams("real_code", caller, 1234);
+  auto second = dovaze::BuildEventParams("real_code", caller, 1235);
+  EXPECT_EQ(first.at("event_code"), "real_code");
+  EXPECT_EQ(first.at("shared"), "common");
+  EXPECT_EQ(first.at("mine"), "caf\xC3\xA9");
+  EXPECT_EQ(first.at("ansi"), "caf\xC3\xA9");
+  EXPECT_EQ(first.at("event_time"), "1234");
+  EXPECT_EQ(first.at("log_version"), "1.1.1.7");
+  EXPECT_EQ(first.at("report_count"), "0");
+  EXPECT_EQ(second.at("report_count"), "0");
+  EXPECT_EQ(std::stoull(second.at("seq")), std::stoull(first.at("seq")) + 1);
+  EXPECT_EQ(first.at("log_id").size(), 36u);
+  EXPECT_NE(first.at("log_id"), second.at("log_id"));
+}
+
+TEST(FacadeParams, DeviceIdWhenNotGiven) {
+  dovaze::SetCommonParams({{"A3", "given"}});
+  EXPECT_EQ(dovaze::CommonParams().at("A3"), "given");
+  dovaze::SetCommonParams({{"other", "1"}});
+  const std::string& id = dovaze::CommonParams().at("A3");
+  ASSERT_EQ(id.size(), 32u);
+  for (char c : id) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << id;
+  unsigned char bytes[16] = {0x00, 0x01, 0x0a, 0xff, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
+  EXPECT_EQ(dovaze::DeviceIdText(bytes), "00010aff000000000000000000000010");
+}
+
+TEST(FacadeConfig, DefaultsAndDebugKeyNamesTheDatabase) {
+  dovaze::DovazeConfig defaults;
+  EXPECT_TRUE(defaults.app_key.empty() && defaults.extra_text_1.empty() &&
+              defaults.extra_text_2.empty() && defaults.extra_text_3.empty() &&
+              defaults.data_dir.empty());
+  EXPECT_EQ(defaults.transport_type, 1);
+  EXPECT_FALSE(defaults.debug);
+  EXPECT_EQ(defaults.stop_wait_ms, 1000);
+
+  CollectorProcess service;
+  ASSERT_TRUE(service.ok());
+  TempDir dir;
+  auto config = report_testing::Config(dir.path(), 200);
+  config.debug = true;
+  dovaze::SetCollectPortForTesting(service.port());
+  dovaze::InitSDK(config);
+  EXPECT_EQ(dovaze::StoredConfig().app_key, zh::settings::kDebugAppKey);
+  dovaze::Stop();
+  EXPECT_TRUE(std::filesystem::exists(
+      dovaze::JoinPath(dir.path(), dovaze::DatabaseFileName(zh::settings::kDebugAppKey))));
+  EXPECT_FALSE(std::filesystem::exists(report_testing::DbPath(dir.path())));
+}
+
+TEST(FacadeReport, HttpTransportFailsEveryUploadAndKeepsTheRow) {
+  CollectorProcess service;
+  ASSERT_TRUE(service.ok());
+  TempDir dir;
+  auto config = report_testing::Config(dir.path(), 300);
+  config.transport_type = 2;
+  dovaze::SetCollectPortForTesting(service.port());
+  dovaze::InitSDK(config);
+  dovaze::SetCommonParams({{"A3", "x"}});
+  dovaze::Report("over_http", {}, 0);
+  dovaze::Stop();
+  EXPECT_TRUE(service.Events().empty());
+  EXPECT_EQ(report_testing::RowCount(dir.path()), 1);
+  // A request and its stored twin carry the same fields.
+  dovaze::StoredConfig().transport_type = 1;
+  dovaze::RequestStorage store;
+  ASSERT_TRUE(store.Init(dir.path(), dovaze::StoredConfig()));
+  auto loaded = store.LoadPendingRequests(10);
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0]->event_code, "over_http");
+  EXPECT_EQ(loaded[0]->params.at("event_code"), "over_http");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "collector_fixture.h"
+#include "report/client_log/log.h"
+#include "common/text.h"
+
+namespace {
+
+using testing_collector::SleepMs;
+using testing_collector::TempDir;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+minilib::LogEntry Entry(int level, const char* file, const char* function, std::wstring message) {
+  minilib::LogEntry e;
+  e.level = level;
+  std::snprintf(e.file, sizeof e.file, "%s", file);
+  std::snprintf(e.function, sizeof e.function, "%s", function);
+  e.line = 42;
+  e.thread_id = 7;
+  e.time = {2024, 1, 2, 3, 4, 5, 6};
+  e.message = std::move(message);
+  return e;
+}
+
+void WaitWritten(const minilib::Logger& logger, size_t lines) {
+  for (int i = 0; i < 60000 && logger.lines_written() < lines; ++i) SleepMs(1);
+}
+
+TEST(ClientLogFormat, LinesAsStored) {
+  struct Case {
+    int level;
+    const char* file;
+    std::wstring message;
+    std::string expected;
+  } cases[] = {
+      {0, "C:\\src\\log\\log.cpp", L"Start...",
+       "2024-01-02 03:04:05:006 [tid=7][Info][log.cpp:Fn@:42] Start...\r\n"},
+      {1, "/work/src/a.cpp", L"x", "2024-01-02 03:04:05:006 [tid=7][Info][a.cpp:Fn@:42] x\r\n"},
+      {2, "plain.cpp", L"w", "2024-01-02 03:04:05:006 [tid=7][Warn][plain.cpp:Fn@:42] w\r\n"},
+      {3, "e.cpp", L"two\nlines",
+       "2024-01-02 03:04:05:006 [tid=7][Error][e.cpp:Fn@:42] two\r\nlines\r\n"},
+      {1, "u.cpp", zh::Utf8ToWide("\xC3\xA9t\xC3\xA9 \xE6\x97\xA5"),
+       "2024-01-02 03:04:05:006 [tid=7][Info][u.cpp:Fn@:42] \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\r\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(minilib::FormatLogLine(Entry(c.level, c.file, "Fn", c.message)), c.expected);
+  EXPECT_EQ(minilib::FormatEndLine({2024, 12, 31, 23, 59, 58, 999}),
+            "2024-12-31 23:59:58:999 End...\r\n");
+}
+
+TEST(ClientLogFormat, RecordAppendsConvertedPieces) {
+  minilib::LogRecord record(minilib::kLevelInfo, __FILE__, "Fn", __LINE__);
+  record << "a=" << 4294967295u << L", wide" << std::string(" \xC3\xA9");
+  EXPECT_EQ(zh::WideToUtf8(record.message()), "a=4294967295, wide \xC3\xA9");
+}
+
+TEST(ClientLogWriter, StartFirstEndLastNonAsciiKept) {
+  TempDir dir;
+  std::string path = dir.File("dovaze_report.log");
+  {
+    minilib::Logger logger(zh::Utf8ToWide(path));
+    logger.Submit(2, "C:\\x\\y.cpp", "TransportMgr::InitRequestStorage", 9,
+                  minilib::CurrentThreadId(), zh::Utf8ToWide("caf\xC3\xA9 \xE2\x82\xAC"));
+  }
+  std::string text = ReadAll(path);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.find("[Info][log.cpp:minilib::Logger::start@:"), std::string::npos);
+  EXPECT_LT(text.find("] Start...\r\n"), text.find("caf"));
+  EXPECT_NE(
+      text.find("[Warn][y.cpp:TransportMgr::InitRequestStorage@:9] caf\xC3\xA9 \xE2\x82\xAC\r\n"),
+      std::string::npos);
+  EXPECT_TRUE(text.ends_with(" End...\r\n"));
+}
+
+TEST(ClientLogWriter, RotatesPastEightMebibytesReplacingBackup) {
+  TempDir dir;
+  std::string path = dir.File("dovaze_report.log");
+  std::ofstream(dir.File("dovaze_report.log.bak")) << "old backup";
+  // 1053 bytes a line: just under 8 MiB with the start line, so no batch
+  // boundary can rotate early; one more line crosses it.
+  const std::wstring big(1000, L'x');
+  const size_t lines = 7966;
+  {
+    minilib::Logger logger(zh::Utf8ToWide(path));
+    for (size_t i = 0; i < lines; ++i) logger.Submit(1, "f.cpp", "Fn", 1, 1, big);
+    WaitWritten(logger, lines + 1);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak") && ReadAll(path + ".bak") != "old backup");
+    logger.Submit(1, "f.cpp", "Fn", 1, 1, std::wstring(2000, L'x'));
+    WaitWritten(logger, lines + 2);
+    ASSERT_EQ(logger.lines_written(), lines + 2);
+    logger.Submit(1, "f.cpp", "Fn", 1, 1, L"after rotation");
+  }
+  std::string backup = ReadAll(path + ".bak");
+  std::string current = ReadAll(path);
+  EXPECT_GT(backup.size(), size_t(minilib::kRotateSize));
+  EXPECT_EQ(backup.find("old backup"), std::string::npos);
+  EXPECT_NE(backup.find("] Start...\r\n"), std::string::npos);
+  EXPECT_EQ(current.find("xxxx"), std::string::npos);
+  EXPECT_NE(current.find("] after rotation\r\n"), std::string::npos);
+  EXPECT_TRUE(current.ends_with(" End...\r\n"));
+}
+
+TEST(ClientLogWriter, LongNamesAreCut) {
+  std::string file(400, 'f'), function(300, 'g');
+  TempDir dir;
+  std::string path = dir.File("dovaze_report.log");
+  {
+    minilib::Logger logger(zh::Utf8ToWide(path));
+    logger.Submit(1, file.c_str(), function.c_str(), 1, 1, L"m");
+  }
+  std::string text = ReadAll(path);
+  EXPECT_NE(text.find("[" + std::string(255, 'f') + ":" + std::string(127, 'g') + "@:1] m"),
+            std::string::npos);
+}
+
+TEST(ClientLogWriter, UnopenableFileLosesLinesQuietly) {
+  TempDir dir;
+  std::string path = dir.File("missing-folder/dovaze_report.log");
+  {
+    minilib::Logger logger(zh::Utf8ToWide(path));
+    logger.Submit(3, "f.cpp", "Fn", 1, 1, L"lost");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace

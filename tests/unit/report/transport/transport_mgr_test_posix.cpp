@@ -1,0 +1,77 @@
+// Runs that span processes: the report client in a program of its own.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "collector_fixture.h"
+#include "report/client/dovaze_client.h"
+#include "report_client_testing.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_collector::CollectorProcess;
+using testing_collector::TempDir;
+
+std::string ReportRun() { return std::string(ZH_BINARY_DIR) + "/tools/collector/zh_report_run"; }
+
+int RunProgram(std::vector<std::string> argv) {
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TransportProcesses, ASecondProcessDeliversWhatTheFirstLeftPriorityFirst) {
+  TempDir dir;
+  {
+    CollectorProcess down({"--no-listen"});
+    ASSERT_TRUE(down.ok());
+    ASSERT_EQ(RunProgram({ReportRun(), "--data-dir", dir.path(), "--port",
+                          std::to_string(down.port()), "--events", "40", "--stop-wait", "300"}),
+              0);
+  }
+  ASSERT_EQ(report_testing::RowCount(dir.path()), 40);
+  CollectorProcess up;
+  ASSERT_TRUE(up.ok());
+  ASSERT_EQ(RunProgram({ReportRun(), "--data-dir", dir.path(), "--port", std::to_string(up.port()),
+                        "--events", "0", "--until-empty"}),
+            0);
+  EXPECT_EQ(report_testing::RowCount(dir.path()), 0);
+  auto events = up.Events();
+  ASSERT_EQ(events.size(), 40u);
+  auto counts = testing_collector::CountByLogId(events);
+  EXPECT_EQ(counts.size(), 40u);
+  // The first batch loaded is of the higher priority; it is accepted first.
+  for (const auto& e : events) {
+    if (e.request <= 10) {
+      EXPECT_EQ(e.params.at("prio"), "1") << e.request;
+    }
+  }
+}
+
+TEST(ClientLogProcess, BesideTheExecutableWhenNoDataDirEndLast) {
+  TempDir dir;
+  std::string copy = dir.File("host_program");
+  std::filesystem::copy_file(ReportRun(), copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  ASSERT_EQ(RunProgram({copy, "--log-only"}), 0);
+  std::ifstream in(dir.File("dovaze_report.log"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.find("] Start...\r\n"), std::string::npos);
+  EXPECT_LT(text.find("] Start...\r\n"), text.find("[zh_report_run@:"));
+  EXPECT_TRUE(text.ends_with(" End...\r\n")) << text;
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// One send cycle of the plug-in side against the local collection service.
+#include <gtest/gtest.h>
+
+#include "collector_fixture.h"
+#include "report/transport/endpoint.h"
+#include "report_client_testing.h"
+#include "reporting/report_fields.h"
+
+namespace {
+
+using testing_collector::CollectorProcess;
+using testing_collector::TempDir;
+
+class SendCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.ok());
+    dovaze::SetCollectPortForTesting(service.port());
+  }
+  void TearDown() override { dovaze::SetCollectPortForTesting(0); }
+
+  CollectorProcess service;
+  TempDir dir;
+};
+
+TEST_F(SendCycle, DeliversTheFieldsAndTheScriptsParameters) {
+  zh::ReportState state;
+  state.enabled = true;
+  state.params = {{"step", "copy"}, {"os_ver", "from the script"}};
+  zh::InstallerContext ctx;
+  ctx.currentVersion = L"3.8.0";
+  ctx.overseasFlag = true;
+  const std::string dataDir = dir.path() + "/";
+  zh::RunSendCycle(
+      state, [&] { return dataDir; }, [&] { return zh::PluginDataFields(ctx, 10100000); });
+
+  EXPECT_EQ(state.eventName, "install_pkg_win_private_cloud");
+  const auto events = service.Events();
+  ASSERT_EQ(events.size(), 1u);
+  const auto& p = events[0].params;
+  EXPECT_EQ(events[0].event_code, "install_pkg_win_private_cloud");
+  EXPECT_EQ(p.at("target_version"), "3.8.0");
+  EXPECT_EQ(p.at("is_overseas"), "1");
+  EXPECT_EQ(p.at("os_ver"), "10100000");  // the field set wins over the script
+  EXPECT_EQ(p.at("step"), "copy");
+  EXPECT_EQ(p.at("report_count"), "0");
+  EXPECT_EQ(p.at("A3").size(), 32u);
+  EXPECT_EQ(report_testing::RowCount(dir.path()), 0);
+}
+
+TEST_F(SendCycle, NoDirectoryNoSend) {
+  zh::ReportState state;
+  state.enabled = true;
+  bool fieldsBuilt = false;
+  zh::RunSendCycle(
+      state, [] { return std::string(); },
+      [&] {
+        fieldsBuilt = true;
+        return dovaze::EventParams{};
+      });
+  EXPECT_FALSE(fieldsBuilt);
+  EXPECT_TRUE(service.Events().empty());
+}
+
+}  // namespace
