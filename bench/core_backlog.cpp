@@ -8,13 +8,13 @@
 
 #include "build_settings.h"
 #include "core_bench_support.h"
-#include "report/transport/endpoint.h"
-#include "report/transport/transport_mgr.h"
+#include "report/base/path_join.h"
 #include "report/client/dovaze_client.h"
 #include "report/records/stored_config.h"
-#include "report/base/path_join.h"
 #include "report/storage/event_json.h"
 #include "report/storage/request_storage.h"
+#include "report/transport/endpoint.h"
+#include "report/transport/transport_mgr.h"
 
 namespace {
 

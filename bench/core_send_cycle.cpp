@@ -8,12 +8,12 @@
 
 #include "build_settings.h"
 #include "core_bench_support.h"
-#include "report/transport/endpoint.h"
 #include "report/client/dovaze_client.h"
-#include "report/wire/client_packet.h"
 #include "report/records/stored_config.h"
 #include "report/storage/request_storage.h"
+#include "report/transport/endpoint.h"
 #include "report/upload/uploader.h"
+#include "report/wire/client_packet.h"
 
 namespace {
 

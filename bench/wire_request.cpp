@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "report/service/service_side.h"
+#include "report/wire/codec/tagged_reader.h"
 #include "report/wire/dovaze_wire.h"
 #include "report/wire/packets/frame.h"
 #include "report/wire/packets/packets.h"
 #include "report/wire/sealing/sealing.h"
-#include "report/service/service_side.h"
-#include "report/wire/codec/tagged_reader.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "report/wire/codec/item_array.h"
-#include "report/wire/packets/packets.h"
 #include "report/wire/codec/tagged_reader.h"
+#include "report/wire/packets/packets.h"
 
 namespace {
 

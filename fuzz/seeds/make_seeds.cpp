@@ -4,12 +4,12 @@
 #include <map>
 #include <string>
 
+#include "report/service/service_side.h"
+#include "report/wire/codec/tagged_reader.h"
 #include "report/wire/dovaze_wire.h"
 #include "report/wire/packets/frame.h"
 #include "report/wire/packets/packets.h"
 #include "report/wire/sealing/sealing.h"
-#include "report/service/service_side.h"
-#include "report/wire/codec/tagged_reader.h"
 using namespace dovaze;
 static std::string root;
 static void Put(const std::string& dir, const std::string& name, const std::string& bytes) {

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "installer/installer_log.h"
 #include "files/removal.h"
+#include "installer/installer_log.h"
 #include "win/scoped_win.h"
 
 namespace zh {

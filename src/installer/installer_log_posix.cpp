@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "installer/installer_log.h"
 #include "common/text.h"
+#include "installer/installer_log.h"
 
 namespace zh::log {
 

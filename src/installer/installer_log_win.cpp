@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "installer/installer_log.h"
 #include "common/text.h"
+#include "installer/installer_log.h"
 #include "win/scoped_win.h"
 
 namespace zh::log {

@@ -1,9 +1,9 @@
 #include "reporting/report_fields.h"
 
 #include "build_settings.h"
-#include "reporting/companion.h"
-#include "installer/installer_log.h"
 #include "common/text.h"
+#include "installer/installer_log.h"
+#include "reporting/companion.h"
 
 namespace zh {
 

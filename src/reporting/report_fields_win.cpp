@@ -1,6 +1,6 @@
+#include "installer/installer_context.h"
 #include "reporting/companion.h"
 #include "reporting/host_facts.h"
-#include "installer/installer_context.h"
 #include "reporting/report_fields.h"
 
 namespace zh {

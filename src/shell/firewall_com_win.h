@@ -3,8 +3,8 @@
 // profile view of firewall.h.
 #include <netfw.h>
 
-#include "win/scoped_win.h"
 #include "shell/firewall.h"
+#include "win/scoped_win.h"
 
 namespace zh::fw {
 

@@ -4,8 +4,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include "win/scoped_win.h"
 #include "installer/installer_log.h"
+#include "win/scoped_win.h"
 
 namespace zh {
 namespace {

@@ -1,9 +1,9 @@
 // File-type association of the current user.
 #include <windows.h>
 
-#include "shell/assoc.h"
 #include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
+#include "shell/assoc.h"
 #include "win/scoped_win.h"
 
 using namespace zh;

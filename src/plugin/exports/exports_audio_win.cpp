@@ -2,10 +2,10 @@
 // device off on some older laptops. Silent by design: it logs nothing.
 #include <windows.h>
 
+#include "plugin/nsis_frame_win.h"
+#include "reporting/host_facts.h"
 #include "shell/audio_conditions.h"
 #include "shell/audio_endpoint_win.h"
-#include "reporting/host_facts.h"
-#include "plugin/nsis_frame_win.h"
 #include "win/scoped_win.h"
 
 using namespace zh;

@@ -1,8 +1,8 @@
 // Setters of the installer context.
 #include "installer/installer_context.h"
 #include "installer/installer_log.h"
-#include "plugin/nsis_frame_win.h"
 #include "installer/run_hidden_win.h"
+#include "plugin/nsis_frame_win.h"
 
 using namespace zh;
 

@@ -3,9 +3,9 @@
 #include <shlwapi.h>
 
 #include "files/disk_space.h"
-#include "installer/installer_log.h"
 #include "files/md5_check.h"
 #include "files/md5_file_win.h"
+#include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
 
 using namespace zh;

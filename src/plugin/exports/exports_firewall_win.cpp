@@ -3,10 +3,10 @@
 #include <io.h>
 #include <objbase.h>
 
-#include "shell/firewall.h"
-#include "shell/firewall_com_win.h"
 #include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
+#include "shell/firewall.h"
+#include "shell/firewall_com_win.h"
 
 using namespace zh;
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "installer/installer_log.h"
-#include "process/instance_win.h"
 #include "plugin/nsis_frame_win.h"
+#include "process/instance_win.h"
 #include "process/proc_wait.h"
 #include "win/scoped_win.h"
 

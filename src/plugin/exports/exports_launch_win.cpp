@@ -1,8 +1,8 @@
 // Starting programs that carry the publisher's signature.
 #include <windows.h>
 
-#include "process/launch_win.h"
 #include "plugin/nsis_frame_win.h"
+#include "process/launch_win.h"
 #include "process/signer_win.h"
 
 using namespace zh;

@@ -1,12 +1,12 @@
 // The script's side of the installer log.
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
+#include "common/text.h"
 #include "installer/installer_context.h"
 #include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
 #include "process/processes_win.h"
-#include "common/text.h"
 #include "win/scoped_win.h"
 
 using namespace zh;

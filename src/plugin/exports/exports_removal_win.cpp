@@ -1,11 +1,11 @@
 // Safe removal of a directory tree and withdrawal of restart-time operations.
 #include <windows.h>
 
-#include "installer/installer_log.h"
-#include "plugin/nsis_frame_win.h"
 #include "files/removal.h"
 #include "files/removal_pending_win.h"
 #include "files/removal_win.h"
+#include "installer/installer_log.h"
+#include "plugin/nsis_frame_win.h"
 
 using namespace zh;
 

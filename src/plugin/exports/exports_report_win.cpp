@@ -1,11 +1,11 @@
 // The script's side of event reporting and the installer start time.
-#include "reporting/host_facts.h"
+#include "common/text.h"
 #include "installer/installer_context.h"
 #include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
+#include "reporting/host_facts.h"
 #include "reporting/report_dir.h"
 #include "reporting/report_fields.h"
-#include "common/text.h"
 
 using namespace zh;
 

@@ -5,10 +5,10 @@
 
 #include "build_settings.h"
 #include "report/client_log/log.h"
-#include "report/transport/transport_mgr.h"
 #include "report/device/seq_id_generator.h"
-#include "report/wire/client_packet.h"
 #include "report/records/stored_config.h"
+#include "report/transport/transport_mgr.h"
+#include "report/wire/client_packet.h"
 
 namespace dovaze {
 

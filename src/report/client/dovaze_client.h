@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "report/records/records.h"
 #include "report/base/utf8.h"
 #include "report/base/uuid.h"
+#include "report/records/records.h"
 
 namespace dovaze {
 

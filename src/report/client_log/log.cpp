@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "report/records/stored_config.h"
-#include "report/base/module_pin.h"
 #include "common/text.h"
+#include "report/base/module_pin.h"
+#include "report/records/stored_config.h"
 
 namespace minilib {
 

@@ -2,12 +2,12 @@
 
 #include <new>
 
+#include "report/wire/codec/tagged_reader.h"
+#include "report/wire/codec/tagged_writer.h"
 #include "report/wire/packets/frame.h"
 #include "report/wire/packets/packets.h"
 #include "report/wire/packets/param_text.h"
 #include "report/wire/sealing/sealing.h"
-#include "report/wire/codec/tagged_reader.h"
-#include "report/wire/codec/tagged_writer.h"
 
 namespace dovaze {
 

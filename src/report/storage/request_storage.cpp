@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "report/client_log/log.h"
-#include "report/wire/client_packet.h"
 #include "report/base/path_join.h"
+#include "report/client_log/log.h"
 #include "report/storage/event_json.h"
+#include "report/wire/client_packet.h"
 
 namespace dovaze {
 

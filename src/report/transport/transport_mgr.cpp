@@ -2,13 +2,13 @@
 
 #include <chrono>
 
-#include "report/client_log/log.h"
-#include "report/transport/endpoint.h"
-#include "report/wire/client_packet.h"
-#include "report/records/stored_config.h"
 #include "report/base/module_pin.h"
+#include "report/client_log/log.h"
+#include "report/records/stored_config.h"
 #include "report/storage/request_storage.h"
+#include "report/transport/endpoint.h"
 #include "report/upload/uploader.h"
+#include "report/wire/client_packet.h"
 
 namespace dovaze {
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "report/records/records.h"
 #include "report/transport/event.h"
 #include "report/transport/thread_pool.h"
-#include "report/records/records.h"
 
 namespace dovaze {
 

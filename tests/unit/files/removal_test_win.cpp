@@ -1,12 +1,12 @@
 // The two removal operations on real files and directories (nothing here
 // needs a restart: the value of pending operations is left to the
 // acceptance installers, which hold its lock).
-#include "files/removal_win.h"
-
 #include <windows.h>
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "files/removal_win.h"
 
 namespace {
 

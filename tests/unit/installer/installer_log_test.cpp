@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "installer/installer_context.h"
 #include "common/text.h"
+#include "installer/installer_context.h"
 
 namespace fs = std::filesystem;
 using namespace zh;

@@ -10,7 +10,7 @@ namespace {
 
 struct ExportCase {
   const char* name;
-  bool registers;   // keeps the plug-in loaded for later calls
+  bool registers;       // keeps the plug-in loaded for later calls
   int pushedWhenEmpty;  // values left by a call on an empty stack; -1: not called here
 };
 

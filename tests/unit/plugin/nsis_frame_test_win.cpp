@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "installer/run_hidden_win.h"
 #include "nsis_driver_win.h"
 #include "plugin/nsis_frame_win.h"
-#include "installer/run_hidden_win.h"
 
 using zh::test::BuildPath;
 using zh::test::PluginHost;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "process/signer_match.h"
+
+#include <gtest/gtest.h>
 
 namespace zh {
 namespace {

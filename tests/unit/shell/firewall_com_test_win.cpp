@@ -5,8 +5,6 @@
 // in-process for the entry class, so the product's CoCreateInstance path is
 // the one exercised. Wine's real manager and profile are then called to show
 // that the same code neither crashes nor leaks a reference.
-#include "shell/firewall_com_win.h"
-
 #include <gtest/gtest.h>
 #include <netfw.h>
 #include <oleauto.h>
@@ -16,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "win/scoped_win.h"
 #include "shell/firewall.h"
+#include "shell/firewall_com_win.h"
+#include "win/scoped_win.h"
 
 namespace zh::fw {
 namespace {

@@ -1,10 +1,10 @@
+#include "shell/firewall.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-#include "shell/firewall.h"
 
 namespace zh::fw {
 namespace {

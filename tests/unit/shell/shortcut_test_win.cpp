@@ -1,11 +1,11 @@
 // Shortcut files read and re-pointed through the shell's link object.
-#include "shell/shortcut_win.h"
-
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <objbase.h>
 
 #include <string>
+
+#include "shell/shortcut_win.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "build_settings.h"
-#include "report/transport/endpoint.h"
+#include "report/base/path_join.h"
 #include "report/records/records.h"
 #include "report/records/stored_config.h"
-#include "report/base/path_join.h"
 #include "report/storage/request_storage.h"
+#include "report/transport/endpoint.h"
 
 namespace report_testing {
 

@@ -1,8 +1,8 @@
 #include "report/wire/sealing/sealing.h"
 
 #include "build_settings.h"
-#include "report/wire/sealing/aes128.h"
 #include "report/wire/codec/codec_status.h"
+#include "report/wire/sealing/aes128.h"
 #include "report/wire/sealing/gzip_stream.h"
 #include "report/wire/sealing/padding.h"
 

@@ -1,12 +1,13 @@
+#include "report/client/dovaze_client.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "build_settings.h"
 #include "collector_fixture.h"
-#include "report/transport/transport_mgr.h"
-#include "report/client/dovaze_client.h"
 #include "report/records/stored_config.h"
+#include "report/transport/transport_mgr.h"
 #include "report/upload/uploader.h"
 #include "report_client_testing.h"
 

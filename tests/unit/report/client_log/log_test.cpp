@@ -1,3 +1,5 @@
+#include "report/client_log/log.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <iterator>
 
 #include "collector_fixture.h"
-#include "report/client_log/log.h"
 #include "common/text.h"
 
 namespace {

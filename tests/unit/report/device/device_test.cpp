@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "collector_fixture.h"
+#include "report/device/device_digest.h"
 #include "report/device/device_facts.h"
 #include "report/device/device_profile.h"
-#include "report/device/device_digest.h"
 #include "report/device/seq_id_generator.h"
 
 namespace {

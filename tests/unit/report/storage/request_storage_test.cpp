@@ -1,3 +1,5 @@
+#include "report/storage/request_storage.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -5,7 +7,6 @@
 #include "collector_fixture.h"
 #include "report/records/stored_config.h"
 #include "report/storage/event_json.h"
-#include "report/storage/request_storage.h"
 #include "report_client_testing.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "report/transport/transport_mgr.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,9 +7,8 @@
 #include <thread>
 
 #include "collector_fixture.h"
-#include "report/transport/endpoint.h"
-#include "report/transport/transport_mgr.h"
 #include "report/client/dovaze_client.h"
+#include "report/transport/endpoint.h"
 #include "report_client_testing.h"
 
 namespace {

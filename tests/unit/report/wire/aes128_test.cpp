@@ -1,8 +1,9 @@
+#include "report/wire/sealing/aes128.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "report/wire/sealing/aes128.h"
 #include "wire_test_util.h"
 
 namespace {

@@ -1,17 +1,18 @@
+#include "report/wire/packets/packets.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
 #include "build_settings.h"
-#include "report/wire/dovaze_wire.h"
-#include "report/wire/packets/frame.h"
-#include "report/wire/packets/packets.h"
-#include "report/wire/packets/param_text.h"
-#include "report/wire/sealing/sealing.h"
 #include "report/service/service_side.h"
 #include "report/wire/codec/tagged_reader.h"
 #include "report/wire/codec/tagged_writer.h"
+#include "report/wire/dovaze_wire.h"
+#include "report/wire/packets/frame.h"
+#include "report/wire/packets/param_text.h"
+#include "report/wire/sealing/sealing.h"
 #include "wire_test_util.h"
 
 namespace {

@@ -1,13 +1,14 @@
+#include "report/wire/sealing/sealing.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "build_settings.h"
+#include "report/wire/codec/tagged_writer.h"
 #include "report/wire/sealing/aes128.h"
 #include "report/wire/sealing/gzip_stream.h"
 #include "report/wire/sealing/padding.h"
-#include "report/wire/sealing/sealing.h"
-#include "report/wire/codec/tagged_writer.h"
 #include "wire_test_util.h"
 
 namespace {
