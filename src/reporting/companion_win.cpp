@@ -7,8 +7,6 @@
 
 namespace zh {
 
-namespace {}  // namespace
-
 std::optional<std::string> ReadCompanionText(const std::wstring& path) {
   DWORD attrs = GetFileAttributesW(path.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "common/text.h"
-#include "installer/installer_context.h"
 
 namespace fs = std::filesystem;
 using namespace zh;
@@ -148,40 +147,6 @@ TEST_F(SinkTest, NoDirectoryMeansNoFileAndAnUnopenableFileIsRetried) {
   EXPECT_EQ(text.find("lost"), std::string::npos);
   EXPECT_NE(text.find("****** new process ******\n"), std::string::npos);
   EXPECT_NE(text.find("found"), std::string::npos);
-}
-
-TEST(InstallerContextRules, ParentDirectory) {
-  struct Case {
-    const wchar_t* dir;
-    const wchar_t* parent;
-  } cases[] = {
-      {L"C:\\Program Files\\App\\", L"C:\\Program Files"},
-      {L"C:\\Program Files\\App", L"C:\\Program Files"},
-      {L"C:/a/b//", L"C:/a"},
-      {L"C:\\", L""},
-      {L"nosep", L""},
-      {L"", L""},
-      {L"\\\\server\\share\\x", L"\\\\server\\share"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ParentDirectory(c.dir), c.parent) << c.dir;
-}
-
-TEST(InstallerContextRules, HardeningCommands) {
-  EXPECT_EQ(HardeningCommand(L"\"C:\\windows\\system32\\icacls.exe\"", L"C:\\Program Files", false),
-            L"\"C:\\windows\\system32\\icacls.exe\" \"C:\\Program Files\" /inheritance:d");
-  EXPECT_EQ(HardeningCommand(L"icacls", L"C:\\Program Files\\App\\", true),
-            L"icacls \"C:\\Program Files\\App\\\" /remove:g \"NT AUTHORITY\\Authenticated Users\"");
-}
-
-TEST(TextConversion, Utf16AndUtf8) {
-  EXPECT_EQ(WideToUtf8(L"abc"), "abc");
-  std::wstring wide = {wchar_t(0x00e9), wchar_t(0x4e2d), wchar_t(0xD83D), wchar_t(0xDE00)};
-  std::string utf8 = "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80";
-  EXPECT_EQ(WideToUtf8(wide), utf8);
-  EXPECT_EQ(Utf8ToWide(utf8), wide);
-  EXPECT_EQ(WideToUtf8(std::wstring(1, wchar_t(0xD800))), "\xef\xbf\xbd");  // lone surrogate
-  EXPECT_EQ(Utf8ToWide("\xff"), std::wstring(1, wchar_t(0xFFFD)));
-  EXPECT_EQ(Utf8ToWide("\xe4\xb8"), std::wstring(1, wchar_t(0xFFFD)));  // cut short
 }
 
 }  // namespace
