@@ -5,7 +5,6 @@
 #include "nsis_driver_win.h"
 #include "plugin/nsis_frame_win.h"
 
-
 namespace {
 
 // The stack routines themselves, linked into this program.
