@@ -9,6 +9,9 @@ ZH_BUILD=${1:-${ZH_BINARY_DIR:-$_zh_src/build/win32}}
 ZH_WINE_ARCH=win32 ZH_DLL_ARCH=x86 ZH_OTHER_HELPERS=
 # shellcheck disable=SC1091
 [ -f "$ZH_BUILD/wine.env" ] && . "$ZH_BUILD/wine.env"
+# Programs of the other bitness, for namesakes across bitness on a 64-bit
+# host; a 32-bit host has only one, so the build's own stand in.
+if [ "$ZH_WINE_ARCH" = win32 ] && [ -z "$ZH_OTHER_HELPERS" ]; then ZH_OTHER_HELPERS=$ZH_BUILD/helpers; fi
 export ZH_WINE_ARCH ZH_DLL_ARCH ZH_OTHER_HELPERS
 export WINEPREFIX=${ZH_WINEPREFIX:-$ZH_BUILD/wineprefix}
 export WINEARCH=$ZH_WINE_ARCH WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
@@ -32,4 +35,12 @@ zh_ensure_prefix() {
     wineserver -w </dev/null >/dev/null 2>&1
     touch "$WINEPREFIX/.zh-ready"
   ) 9>"$WINEPREFIX.lock"
+}
+
+# Path of a helper program of the other bitness (see ZH_OTHER_HELPERS); fails
+# with a clear message when that build is missing.
+zh_other_helper() {
+  local f="$ZH_OTHER_HELPERS/$1"
+  [ -f "$f" ] || { echo "missing $f: build the other architecture's preset first (scripts/test.sh builds both)" >&2; return 1; }
+  echo "$f"
 }
