@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "installer/installer_log.h"
 #include "files/multi_string.h"
+#include "installer/installer_log.h"
 
 namespace zh {
 namespace {
