@@ -15,7 +15,7 @@ pkgs=(
   wine wine32:i386 wine64 nsis osslsigncode openssl ca-certificates
   zlib1g-dev libssl-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev
   googletest libgtest-dev libbenchmark-dev
-  python3 dpkg-dev
+  python3 dpkg-dev iproute2
 )
 
 missing=()

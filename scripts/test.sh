@@ -31,14 +31,17 @@ for preset in win32 win64; do
 done
 cmake --preset win32-on64 -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
 
-# Three hosts, each a prefix of its own, so they run at the same time: the x86
-# DLL in a 32-bit prefix and in a 64-bit one, the amd64 DLL in the 64-bit one.
+# Three hosts, each a prefix of its own and a network of its own (the report
+# cases all use port 8081), so they run at the same time: the x86 DLL in a
+# 32-bit prefix and in a 64-bit one, the amd64 DLL in the 64-bit one.
 step "test program and acceptance installers under Wine: win32, win32-on64, win64 at once"
 hosts=(win32 win32-on64 win64)
 per=$(( jobs / ${#hosts[@]} )); [ "$per" -ge 2 ] || per=2
 pids=()
 for h in "${hosts[@]}"; do
-  ctest --test-dir "build/$h" -j"$per" --output-on-failure >"build/$h/ctest.log" 2>&1 &
+  tests/wine/server.sh stop "$PWD/build/$h" >/dev/null 2>&1 || true
+  tests/wine/own_network.sh ctest --test-dir "build/$h" -j"$per" --output-on-failure \
+    >"build/$h/ctest.log" 2>&1 &
   pids+=($!)
 done
 failed=()
