@@ -24,6 +24,7 @@ fi
 makensis -V2 -INPUTCHARSET UTF8 "${target[@]}" \
   "-DPLUGIN_DIR=$ZH_BUILD/plugin" "-DOUT_EXE=$work/$name.exe" \
   "-DHELPERS_DIR=$(winpath "$ZH_BUILD/helpers")" "-DWORK_DIR=$(winpath "$work")" \
+  "-DOTHER_HELPERS_DIR=$(winpath "${ZH_OTHER_HELPERS:-$ZH_BUILD/helpers}")" \
   "-DINCLUDE_DIR=$here/lib" "$case_dir/case.nsi" >"$work/makensis.log" 2>&1 || {
   cat "$work/makensis.log"; echo "makensis failed for $name"; exit 1; }
 
