@@ -11,10 +11,11 @@ pkgs=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-format
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   libz-mingw-w64-dev
-  wine wine32:i386 nsis osslsigncode openssl ca-certificates
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64 nsis osslsigncode openssl ca-certificates
   zlib1g-dev libssl-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev
   googletest libgtest-dev libbenchmark-dev
-  python3 dpkg-dev
+  python3 dpkg-dev iproute2
 )
 
 missing=()

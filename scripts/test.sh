@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every test: native unit tests (ASan+UBSan, then TSan), the Windows build with
-# its test program, acceptance installers under Wine, and the fuzz smoke.
+# Every test: native unit tests (ASan+UBSan, then TSan), the Windows builds
+# (x86 and amd64) with their test programs, acceptance installers under Wine
+# in a 32-bit and a 64-bit prefix, and the fuzz smoke.
 # Installs what it needs first. Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,11 +23,35 @@ cmake --build build/native-tsan -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/native-tsan -j"$jobs" --output-on-failure
 
-step "Windows build, test program and acceptance installers under Wine"
+step "Windows builds: the x86 DLL and the amd64 DLL with their test programs"
 collector=$PWD/build/native/tools/collector/zh_collector
-cmake --preset win32 -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
-cmake --build build/win32 -j"$jobs"
-ctest --test-dir build/win32 -j"$jobs" --output-on-failure
+for preset in win32 win64; do
+  cmake --preset "$preset" -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
+  cmake --build "build/$preset" -j"$jobs"
+done
+cmake --preset win32-on64 -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
+
+# Three hosts, each a prefix of its own and a network of its own (the report
+# cases all use port 8081), so they run at the same time: the x86 DLL in a
+# 32-bit prefix and in a 64-bit one, the amd64 DLL in the 64-bit one.
+step "test program and acceptance installers under Wine: win32, win32-on64, win64 at once"
+hosts=(win32 win32-on64 win64)
+per=$(( jobs / ${#hosts[@]} )); [ "$per" -ge 2 ] || per=2
+pids=()
+for h in "${hosts[@]}"; do
+  tests/wine/server.sh stop "$PWD/build/$h" >/dev/null 2>&1 || true
+  tests/wine/own_network.sh ctest --test-dir "build/$h" -j"$per" --output-on-failure \
+    >"build/$h/ctest.log" 2>&1 &
+  pids+=($!)
+done
+failed=()
+for i in "${!hosts[@]}"; do
+  h=${hosts[$i]}
+  if wait "${pids[$i]}"; then rc=0; else rc=$?; fi
+  printf '\n--- %s\n' "$h"; cat "build/$h/ctest.log"
+  [ "$rc" = 0 ] || failed+=("$h")
+done
+[ ${#failed[@]} = 0 ] || { echo "Wine tests failed on: ${failed[*]}"; exit 1; }
 
 if [ -x scripts/fuzz-smoke.sh ]; then
   step "fuzz smoke"

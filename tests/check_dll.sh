@@ -3,7 +3,14 @@
 # export exactly the expected undecorated names.
 set -euo pipefail
 dll=$1 list=$2
-dump=$(i686-w64-mingw32-objdump -p "$dll")
+# The objdump of the DLL's own machine (PE header: 0x14c i386, 0x8664 x86-64).
+pe=$(od -An -tu4 -j60 -N4 "$dll" | tr -d ' ')
+case $(od -An -tx2 -j$((pe + 4)) -N2 "$dll" | tr -d ' ') in
+  014c) objdump=i686-w64-mingw32-objdump ;;
+  8664) objdump=x86_64-w64-mingw32-objdump ;;
+  *) echo "$dll: not an i386 or x86-64 PE file"; exit 1 ;;
+esac
+dump=$($objdump -p "$dll")
 fail=0
 system='^(kernel32|user32|advapi32|shell32|shlwapi|ole32|oleaut32|ws2_32|iphlpapi|netapi32|wintrust|crypt32|psapi|msvcrt|ntdll|rpcrt4|version|gdi32|comctl32|userenv|bcrypt)\.dll$'
 while read -r name; do
@@ -19,5 +26,5 @@ if [ "$actual" != "$want" ]; then
   fail=1
 fi
 echo "imports: $(echo "$dump" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"
-echo "size: $(stat -c %s "$dll") bytes"
+echo "machine: ${objdump%%-w64-*}, size: $(stat -c %s "$dll") bytes"
 exit $fail

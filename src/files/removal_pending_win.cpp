@@ -10,6 +10,8 @@
 namespace zh {
 namespace {
 
+// HKLM\SYSTEM is never redirected: a 32-bit installer on a 64-bit host reads
+// and writes the very list the 64-bit system carries out, so no view is named.
 constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr wchar_t kPendingValue[] = L"PendingFileRenameOperations";
 constexpr char kFunction[] = "DeletePendingFile";

@@ -20,6 +20,11 @@ void RunHidden(const std::wstring& application, const std::wstring& commandLine,
 }
 
 std::wstring SystemIcacls() {
+  // The system folder of this module's own bitness. For the 32-bit plug-in on
+  // a 64-bit host the path names system32 and the system redirects it to
+  // syswow64, which holds a 32-bit icacls (the same tool); when the installer
+  // has turned the redirection off, it is the real system32. "Sysnative"
+  // would break in that second case, and on a 32-bit host.
   wchar_t dir[MAX_PATH] = {};
   UINT n = GetSystemDirectoryW(dir, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return {};

@@ -1,11 +1,23 @@
 #include "plugin/nsis_frame_win.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cwchar>
 
 #include "plugin/int_rule.h"
 
 namespace zh::nsis {
+
+// The host's records hold pointers, so their layout follows the pointer size:
+// the same declarations are right for the x86-unicode host (4-byte pointers)
+// and the amd64-unicode one (8-byte pointers). The text of a stack entry
+// starts one pointer in; the callback registration is the fourth pointer of
+// the extra parameters. (The __stdcall of the host's routines is the one
+// calling convention of x64, so it needs no second form.)
+static_assert(offsetof(StackEntry, text) == sizeof(void*));
+static_assert(offsetof(ExtraParameters, registerPluginCallback) == 3 * sizeof(void*));
+static_assert(sizeof(ExtraParameters) == 4 * sizeof(void*));
+
 namespace {
 
 // Plain globals, overwritten by every export (the host calls one at a time).

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "process/process_win.h"
 #include "win/scoped_win.h"
 
 namespace zh {
@@ -25,10 +26,13 @@ HANDLE ShellToken() {
   for (uint32_t pid : EnumerateProcesses()) {
     win::Handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
     if (!process) continue;
-    wchar_t path[MAX_PATH] = {};
-    if (!GetModuleFileNameExW(process.get(), nullptr, path, MAX_PATH)) continue;
-    const wchar_t* base = path;
-    for (const wchar_t* p = path; *p; ++p)
+    // The image name, not the main module's: a 32-bit process cannot read the
+    // module list of a 64-bit one (a 64-bit host's explorer.exe), while the
+    // image name reads across bitness.
+    std::wstring path;
+    if (!ProcessImagePath(process.get(), path)) continue;
+    const wchar_t* base = path.c_str();
+    for (const wchar_t* p = base; *p; ++p)
       if (*p == L'\\' || *p == L'/') base = p + 1;
     if (std::wcscmp(base, L"explorer.exe") != 0) continue;
     HANDLE token = nullptr;

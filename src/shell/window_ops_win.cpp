@@ -14,7 +14,10 @@ bool ResizeKeepingPosition(HWND window, WindowSize size) {
 }
 
 HWND WindowFromInt(int32_t value) {
-  // Handles are 32-bit values that the script holds sign-extended.
+  // Window handles have 32 significant bits in 32- and 64-bit processes alike
+  // and are sign-extended to the pointer size. The integer rule wraps modulo
+  // 2^32, so even a 64-bit host's unsigned decimal of a handle comes back to
+  // the same low half, and the sign extension restores the rest.
   return reinterpret_cast<HWND>(static_cast<intptr_t>(value));
 }
 

@@ -16,9 +16,15 @@ winpath() { echo "Z:$(echo "$1" | tr '/' '\\')"; }
 export ZH_WORK=$work ZH_APPDATA=$(zh_wine_appdata)
 export ZH_LOGDIR="$ZH_APPDATA/Ruzavor/ZaraziPrivate/Global/Logs"
 
-makensis -V2 -INPUTCHARSET UTF8 \
+# A 64-bit DLL is a plug-in of 64-bit installers: the amd64-unicode stubs.
+target=()
+if [ "$ZH_DLL_ARCH" = amd64 ]; then
+  target=(-XTarget\ amd64-unicode "-X!addplugindir /amd64-unicode \"$ZH_BUILD/plugin\"")
+fi
+makensis -V2 -INPUTCHARSET UTF8 "${target[@]}" \
   "-DPLUGIN_DIR=$ZH_BUILD/plugin" "-DOUT_EXE=$work/$name.exe" \
   "-DHELPERS_DIR=$(winpath "$ZH_BUILD/helpers")" "-DWORK_DIR=$(winpath "$work")" \
+  "-DOTHER_HELPERS_DIR=$(winpath "${ZH_OTHER_HELPERS:-$ZH_BUILD/helpers}")" \
   "-DINCLUDE_DIR=$here/lib" "$case_dir/case.nsi" >"$work/makensis.log" 2>&1 || {
   cat "$work/makensis.log"; echo "makensis failed for $name"; exit 1; }
 

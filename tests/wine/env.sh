@@ -1,10 +1,20 @@
-# Sourced by the Wine test scripts. Sets up a private, headless 32-bit prefix
-# inside the build tree; created on first use.
+# Sourced by the Wine test scripts. Sets up a private, headless prefix inside
+# the build tree; created on first use. It is a 32-bit one unless the build
+# folder's wine.env (written by its configuration) asks for ZH_WINE_ARCH=win64:
+# a 64-bit prefix that runs the 32-bit programs through WOW64, as users'
+# machines do. Scripts read ZH_WINE_ARCH to state the facts of that host.
 # Usage: . env.sh [build-dir]   (default: $ZH_BINARY_DIR, else build/win32)
 _zh_src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ZH_BUILD=${1:-${ZH_BINARY_DIR:-$_zh_src/build/win32}}
+ZH_WINE_ARCH=win32 ZH_DLL_ARCH=x86 ZH_OTHER_HELPERS=
+# shellcheck disable=SC1091
+[ -f "$ZH_BUILD/wine.env" ] && . "$ZH_BUILD/wine.env"
+# Programs of the other bitness, for namesakes across bitness on a 64-bit
+# host; a 32-bit host has only one, so the build's own stand in.
+if [ "$ZH_WINE_ARCH" = win32 ] && [ -z "$ZH_OTHER_HELPERS" ]; then ZH_OTHER_HELPERS=$ZH_BUILD/helpers; fi
+export ZH_WINE_ARCH ZH_DLL_ARCH ZH_OTHER_HELPERS
 export WINEPREFIX=${ZH_WINEPREFIX:-$ZH_BUILD/wineprefix}
-export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=$ZH_WINE_ARCH WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 export ZH_BUILD ZH_SRC=$_zh_src
 
@@ -25,4 +35,12 @@ zh_ensure_prefix() {
     wineserver -w </dev/null >/dev/null 2>&1
     touch "$WINEPREFIX/.zh-ready"
   ) 9>"$WINEPREFIX.lock"
+}
+
+# Path of a helper program of the other bitness (see ZH_OTHER_HELPERS); fails
+# with a clear message when that build is missing.
+zh_other_helper() {
+  local f="$ZH_OTHER_HELPERS/$1"
+  [ -f "$f" ] || { echo "missing $f: build the other architecture's preset first (scripts/test.sh builds both)" >&2; return 1; }
+  echo "$f"
 }

@@ -23,6 +23,9 @@ win::Handle OpenRunningMutex(const wchar_t* name) {
   return mutex;
 }
 
+// Kernel handles carry only 32 significant bits on 64-bit Windows too (that
+// is what lets 32- and 64-bit processes share them), so the "%d" text of the
+// truncated value is exact; scripts and callers sign-extend it back.
 int32_t HandleValue(HANDLE handle) {
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(handle));
 }

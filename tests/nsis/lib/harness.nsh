@@ -1,5 +1,7 @@
 ; Common frame of every acceptance installer. run.sh defines PLUGIN_DIR,
-; OUT_EXE, HELPERS_DIR and WORK_DIR (Windows paths) when it compiles a script.
+; OUT_EXE, HELPERS_DIR and WORK_DIR (Windows paths) when it compiles a script,
+; and OTHER_HELPERS_DIR: the helper programs of the other bitness on a 64-bit
+; host (on a 32-bit host the same as HELPERS_DIR).
 Unicode true
 !include LogicLib.nsh
 !addplugindir /x86-unicode "${PLUGIN_DIR}"

@@ -2,6 +2,9 @@
 !include "${INCLUDE_DIR}\harness.nsh"
 
 !define PENDING '"${HELPERS_DIR}\f_pending.exe"'
+; On a 64-bit host, a reader of the other bitness: the list left behind is the
+; one the system of either bitness reads.
+!define PENDING_OTHER '"${OTHER_HELPERS_DIR}\f_pending.exe"'
 
 ; Prepares the list, withdraws the fragment, keeps what is left.
 !macro PendingCase name input fragment
@@ -9,6 +12,7 @@
   ZaraziHelper::DeletePendingFile "${fragment}"
   ${ZhStackState} "${name}-stack"
   ExecWait '${PENDING} dump "${WORK_DIR}\${name}.out"'
+  ExecWait '${PENDING_OTHER} dump "${WORK_DIR}\${name}.other.out"'
 !macroend
 
 Section

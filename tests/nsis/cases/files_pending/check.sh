@@ -13,6 +13,7 @@ same emptyfragment.out one.in
 same case.out case.want
 same all.out all.want
 same rename.out rename.want
+for c in one case all rename emptyfragment; do same "$c.other.out" "$c.out"; done
 same emptystack.out case.in
 log=$(ls -t "$ZH_LOGDIR"/t_files_pending_*.log | head -1)
 grep -qF "|error   |" "$log" && grep -qF "|DeletePendingFile|RegGetValue PendingFileRenameOperations failed, error: 2" "$log" \

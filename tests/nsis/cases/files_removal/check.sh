@@ -21,6 +21,15 @@ present "$t/emptylink"
 
 # The locked file first, then each directory that holds it, innermost first.
 wine "$ZH_BUILD/helpers/f_pending.exe" dump "$(win "$ZH_WORK/pending.txt")"
+# On a 64-bit host the list is carried out by the 64-bit system: a 64-bit
+# reader must see the same list (HKLM\SYSTEM has one view for both bitnesses).
+if [ "$ZH_WINE_ARCH" = win64 ]; then
+  . "$ZH_SRC/tests/wine/env.sh" "$ZH_BUILD"
+  if [ "$ZH_DLL_ARCH" = amd64 ]; then reader64=$ZH_BUILD/helpers/f_pending.exe; else reader64=$(zh_other_helper f_pending.exe); fi
+  wine "$reader64" dump "$(win "$ZH_WORK/pending64.txt")"
+else
+  cp "$ZH_WORK/pending.txt" "$ZH_WORK/pending64.txt"
+fi
 wine "$ZH_BUILD/helpers/f_pending.exe" delete
 w=$(win "$t")
 {
@@ -29,6 +38,8 @@ w=$(win "$t")
 } >"$ZH_WORK/pending.expected"
 cmp -s "$ZH_WORK/pending.txt" "$ZH_WORK/pending.expected" || {
   echo "restart operations differ:"; diff <(cat -A "$ZH_WORK/pending.expected") <(cat -A "$ZH_WORK/pending.txt") || true; fail=1; }
+cmp -s "$ZH_WORK/pending64.txt" "$ZH_WORK/pending.expected" || {
+  echo "a 64-bit reader sees other restart operations:"; diff <(cat -A "$ZH_WORK/pending.expected") <(cat -A "$ZH_WORK/pending64.txt") || true; fail=1; }
 
 log=$(ls -t "$ZH_LOGDIR"/t_files_removal_*.log | head -1)
 expect "|error   |"

@@ -3,6 +3,7 @@
 ; the same installer again with ZH_AUDIO_CHILD set, which only calls
 ; StartInstall, under each machine state of the remaining cases.
 !include "${INCLUDE_DIR}\harness.nsh"
+!include x64.nsh
 
 !define FX "SOFTWARE\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Capture"
 !define SYSFX "{1da5d803-d492-4edd-8c23-e0c0ffee7f0e},5"
@@ -20,6 +21,10 @@ Section
   FileOpen $1 "${WORK_DIR}\guid.txt" r
   FileRead $1 $2
   FileClose $1
+  ; On a 64-bit host the endpoint keys live in the 64-bit view.
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
   ReadRegDWORD $3 HKLM "${FX}\$2\FxProperties" "${SYSFX}"
   ${ZhRecord} "before" "$3"
 

@@ -11,6 +11,7 @@ restore() {
   wine winecfg -v win7 >/dev/null 2>&1
   set_sku ""
   drop_fx "$guid"
+  [ -z "$OTHER" ] || drop_fx "$guid" "$OTHER"
 }
 trap restore EXIT
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
@@ -24,6 +25,10 @@ expect_case() {  # expect_case <case> <want>
 set_sysfx "$guid" 0
 start_install
 expect_case "qualifying, 0 becomes 1" "type=4 size=4 dword=1"
+if [ -n "$OTHER" ]; then
+  got=$(read_sysfx "$guid" "$OTHER")
+  [ "$got" = "type=4 size=4 dword=0" ] || { echo "the $OTHER-bit view was written: $got"; fail=1; }
+fi
 start_install
 expect_case "qualifying, 1 stays 1" "type=4 size=4 dword=1"
 

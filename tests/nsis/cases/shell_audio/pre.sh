@@ -21,3 +21,5 @@ guid=${id#*\}.}
 printf '%s' "$guid" >"$ZH_WORK/guid.txt"
 set_sku "20HRThinkPad T480"
 set_sysfx "$guid" 0
+# A 64-bit host: the same key in the redirected view, which must stay as it is.
+[ -z "$OTHER" ] || set_sysfx "$guid" 0 "$OTHER"
