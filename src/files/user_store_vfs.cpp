@@ -40,6 +40,14 @@ int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
   return g_real->xFullPathname(g_real, name, size, out);
 }
 
+// A stale journal is deleted by name; a link planted there must not take its
+// target with it (some file systems delete what a link leads to).
+int Delete(sqlite3_vfs*, const char* name, int syncDir) {
+  if (name && CheckPath(Utf8ToWide(name), Channel::kClientLog) != Refusal::kNone)
+    return SQLITE_IOERR_DELETE;
+  return g_real->xDelete(g_real, name, syncDir);
+}
+
 }  // namespace
 
 std::string StoreVfsName() {
@@ -52,6 +60,7 @@ std::string StoreVfsName() {
     g_vfs.pNext = nullptr;
     g_vfs.xOpen = &Open;
     g_vfs.xFullPathname = &FullPathname;
+    g_vfs.xDelete = &Delete;
     if (sqlite3_vfs_register(&g_vfs, 0) != SQLITE_OK) g_real = nullptr;
   });
   return g_real ? g_vfs.zName : "";
