@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "installer/installer_context.h"
 #include "common/text.h"
+#include "installer/installer_context.h"
 
 namespace fs = std::filesystem;
 using namespace zh;
@@ -170,7 +170,8 @@ TEST(InstallerContextRules, HardeningCommands) {
   EXPECT_EQ(HardeningCommand(L"\"C:\\windows\\system32\\icacls.exe\"", L"C:\\Program Files", false),
             L"\"C:\\windows\\system32\\icacls.exe\" \"C:\\Program Files\" /inheritance:d");
   EXPECT_EQ(HardeningCommand(L"icacls", L"C:\\Program Files\\App\\", true),
-            L"icacls \"C:\\Program Files\\App\\\" /remove:g \"NT AUTHORITY\\Authenticated Users\"");
+            L"icacls \"C:\\Program Files\\App\\\\\" /remove:g \"NT AUTHORITY\\Authenticated "
+            L"Users\"");
 }
 
 TEST(TextConversion, Utf16AndUtf8) {
