@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cmath>
 
-#include "files/user_file.h"
-#include "report/base/path_join.h"
 #include "report/client_log/log.h"
-#include "report/storage/event_json.h"
 #include "report/wire/client_packet.h"
+#include "report/base/path_join.h"
+#include "report/storage/event_json.h"
+#include "files/user_file.h"
 
 namespace dovaze {
 

@@ -98,10 +98,11 @@ TEST_F(UserFolderLinks, StoreRefusesLinkedDatabaseAndJournal) {
     std::function<void()> plant;
     bool init;
   } rows[] = {
-      // A journal planted as a link: this platform's file layer removes the
-      // link as a stale journal and writes a fresh one in the folder.
+      {"plain folder", [] {}, true},
+      // A journal planted as a link is neither opened nor deleted through it:
+      // the store is refused.
       {"journal linked out",
-       [&] { fs::create_symlink(outside + "/precious.bin", db + "-journal"); }, true},
+       [&] { fs::create_symlink(outside + "/precious.bin", db + "-journal"); }, false},
       {"hard-linked database", [&] { fs::create_hard_link(outside + "/precious.bin", db); }, false},
       {"database linked out", [&] { fs::create_symlink(outside + "/precious.bin", db); }, false},
       {"folder linked out",
@@ -125,8 +126,10 @@ TEST_F(UserFolderLinks, StoreRefusesLinkedDatabaseAndJournal) {
       dovaze::RequestStorage store;
       EXPECT_EQ(store.Init(data, config), r.init);
       int64_t id = 0;
-      if (r.init)
-        store.RecordRequest(dovaze::DovazeRequest::Create("e", "f", {{"k", "v"}}), false, id);
+      if (r.init) {
+        EXPECT_TRUE(
+            store.RecordRequest(dovaze::DovazeRequest::Create("e", "f", {{"k", "v"}}), false, id));
+      }
     }
     EXPECT_EQ(Slurp(outside + "/precious.bin"), "precious");
     EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1)

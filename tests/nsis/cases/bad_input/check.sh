@@ -2,10 +2,15 @@
 # The sandbox folders went as specified; the log kept the long and unicode
 # texts whole; nothing of this case stays in the shared report folder.
 set -uo pipefail
+uni="Папка_目录_😀"
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 . "$ZH_SRC/tests/nsis/lib/report_lib.sh"
-trap report_dir_clear EXIT
-uni="Папка_目录_😀"
+# The case's events and its association key stay nowhere for other cases.
+cleanup() {
+  report_dir_clear
+  wine reg delete "HKCU\\Software\\Classes\\.t_bad_input_$uni" /f >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
 absent "$ZH_WORK/sandbox/rel_dir"
 absent "$ZH_WORK/sandbox/trail_dir"
 present "$ZH_WORK/sandbox/$uni/inner"
