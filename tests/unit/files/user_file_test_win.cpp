@@ -4,9 +4,18 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "common/text.h"
 #include "files/user_file_win.h"
+#include "installer/installer_log.h"
+#include "report/client_log/log_platform.h"
+#include "report/device/device_profile.h"
+#include "report/records/stored_config.h"
+#include "report/storage/request_storage.h"
+#include "report_client_testing.h"
 
 using zh::userfile::Channel;
 using zh::userfile::Disposition;
@@ -37,7 +46,10 @@ class UserFileWin : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
+    // Wine hands out the same process ids run after run: start from nothing.
     root = std::wstring(temp) + L"zh-userfile-" + std::to_wstring(GetCurrentProcessId());
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
     user = root + L"\\user";
     outside = root + L"\\outside";
     ASSERT_TRUE(zh::userfile::CreateFolders(user, Channel::kDebugger));
@@ -47,11 +59,8 @@ class UserFileWin : public ::testing::Test {
   }
   void TearDown() override {
     zh::userfile::SetUserFoldersForTest({});
-    for (const wchar_t* f : {L"\\user\\hard.log", L"\\user\\plain.log", L"\\user\\Logs\\a.log",
-                             L"\\outside\\precious.txt"})
-      DeleteFileW((root + f).c_str());
-    for (const wchar_t* d : {L"\\user\\Logs", L"\\user", L"\\outside", L""})
-      RemoveDirectoryW((root + d).c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
   }
   std::wstring root, user, outside;
 };
@@ -92,6 +101,64 @@ TEST_F(UserFileWin, PlainFilesOpenCreateAndTruncate) {
                              Disposition::kOpenExisting, Channel::kDebugger);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
+}
+
+// Each open site of the installer and the report client, with its file
+// planted as a hard link to a file outside: the outside file is unchanged and
+// the site carries on.
+TEST_F(UserFileWin, EveryOpenSiteRefusesAHardLinkedFile) {
+  const std::wstring precious = outside + L"\\precious.txt";
+  auto config = report_testing::Config(zh::WideToUtf8(user));
+  const std::wstring db = user + L"\\" + zh::Utf8ToWide(dovaze::DatabaseFileName(config.app_key));
+  struct Row {
+    const char* site;
+    std::wstring name;  // planted as a hard link
+    std::function<void()> act;
+  } rows[] = {
+      {"installer log", user + L"\\t_links_2026122300.log",
+       [&] {
+         zh::log::LogFile file;
+         EXPECT_FALSE(file.Open(zh::WideToUtf8(user + L"\\t_links_2026122300.log")));
+       }},
+      {"client log", user + L"\\dovaze_report.log",
+       [&] {
+         for (bool truncate : {false, true})
+           EXPECT_EQ(minilib::OpenLogFile(user + L"\\dovaze_report.log", truncate), nullptr);
+       }},
+      {"client log backup", user + L"\\dovaze_report.log.bak",
+       [&] {
+         minilib::RemoveLogFile(user + L"\\dovaze_report.log.bak");
+         EXPECT_NE(GetFileAttributesW((user + L"\\dovaze_report.log.bak").c_str()),
+                   INVALID_FILE_ATTRIBUTES);
+       }},
+      {"report database", db,
+       [&] {
+         dovaze::StoredConfig() = config;
+         dovaze::RequestStorage store;
+         EXPECT_FALSE(store.Init(zh::WideToUtf8(user), config));
+       }},
+      {"report journal", db + L"-journal",
+       [&] {
+         dovaze::StoredConfig() = config;
+         dovaze::RequestStorage store;
+         EXPECT_FALSE(store.Init(zh::WideToUtf8(user), config));
+         DeleteFileW(db.c_str());
+       }},
+      {"device profile", user + L"\\GlobalMgr.db",
+       [&] {
+         ZUZedOZ::Components c{"1a2b3c4d5e6f", std::string("disk"), std::string("cpu")};
+         uint8_t id[16] = {};
+         ZUZedOZ::ComputeIdWithProfile(c, zh::WideToUtf8(user + L"\\GlobalMgr.db"), id);
+       }},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.site);
+    WriteAll(precious, "precious");
+    ASSERT_TRUE(CreateHardLinkW(r.name.c_str(), precious.c_str(), nullptr));
+    r.act();
+    EXPECT_EQ(ReadAll(precious), L"precious");
+    DeleteFileW(r.name.c_str());
+  }
 }
 
 }  // namespace
