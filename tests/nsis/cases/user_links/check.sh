@@ -6,13 +6,13 @@ set -uo pipefail
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 bad() { echo "$*"; fail=1; }
 untouched() {
-  for f in log_hard log_sym db journal profile client_log; do
+  for f in log_hard log_sym db journal profile client_log backup; do
     [ "$(cat "$OUT/$f.bin" 2>&1)" = "precious $f" ] || bad "$1: $f.bin was written through a link"
   done
   local made
   made=$(find "$OUT/logdir" "$OUT/updir" -mindepth 1)
   [ -z "$made" ] || bad "$1: created through a folder link: $made"
-  [ "$(ls "$OUT" | wc -l)" = 8 ] || bad "$1: created outside: $(ls "$OUT")"
+  [ "$(ls "$OUT" | wc -l)" = 9 ] || bad "$1: created outside: $(ls "$OUT")"
 }
 rows() {
   python3 -c 'import sqlite3,sys; print(" ".join(r[0] for r in sqlite3.connect(sys.argv[1]).execute("select event_code from dovaze_events order by id")))' "$1" 2>&1
@@ -72,11 +72,21 @@ run client_log
 untouched client_log
 [ "$(rows "$up/$LINKS_DB")" = "step_plain step_client_log" ] || bad "client_log: rows '$(rows "$up/$LINKS_DB")'"
 
+# backup: the client log past its rotation size, its backup planted as a link.
+rm "$up/dovaze_report.log"
+head -c 9000000 /dev/zero | tr '\0' 'x' >"$up/dovaze_report.log"
+ln -s "$OUT/backup.bin" "$up/dovaze_report.log.bak"
+run backup
+untouched backup
+[ -L "$up/dovaze_report.log.bak" ] || bad "backup: the planted link was replaced"
+[ "$(stat -c %s "$up/dovaze_report.log")" -lt 9000000 ] || bad "backup: the log did not rotate"
+rm "$up/dovaze_report.log.bak"
+
 # logs: the log folder replaced by a link.
 mv "$real/Logs" "$real/Logs.before"
 ln -s "$OUT/logdir" "$real/Logs"
 run logs
 untouched logs
-[ "$(rows "$up/$LINKS_DB")" = "step_plain step_client_log step_logs" ] || bad "logs: rows '$(rows "$up/$LINKS_DB")'"
+[ "$(rows "$up/$LINKS_DB")" = "step_plain step_client_log step_backup step_logs" ] || bad "logs: rows '$(rows "$up/$LINKS_DB")'"
 rm "$real/Logs"
 finish

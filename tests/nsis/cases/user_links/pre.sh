@@ -15,7 +15,7 @@ fi
 rm -rf "$LINKS_DRIVE/Roaming/Ruzavor"
 mkdir -p "$LINKS_GLOBAL/Logs" "$LINKS_GLOBAL/Upgrade" "$LINKS_ROAMING/Ruzavor/dovaze"
 mkdir -p "$OUT/logdir" "$OUT/updir"
-for f in log_hard log_sym db journal profile client_log; do echo "precious $f" >"$OUT/$f.bin"; done
+for f in log_hard log_sym db journal profile client_log backup; do echo "precious $f" >"$OUT/$f.bin"; done
 # The log files of this hour and the next (the name carries the hour).
 for h in "$(date +%Y%m%d%H)" "$(date -d '+1 hour' +%Y%m%d%H)"; do
   ln -f "$OUT/log_hard.bin" "$LINKS_GLOBAL/Logs/t_user_links_hard_$h.log"
