@@ -15,11 +15,36 @@ std::wstring ParentDirectory(std::wstring_view dir) {
   return cut == std::wstring_view::npos ? std::wstring() : std::wstring(dir.substr(0, cut));
 }
 
+namespace {
+
+// The directory as one quoted argument that the program's own command-line
+// parser gives back unchanged: backslashes before a quotation mark (the
+// closing one included) are doubled and a quotation mark is escaped. A
+// trailing backslash written plainly would escape the closing quotation mark
+// and swallow the switch into the path.
+void AppendQuoted(std::wstring& cmd, std::wstring_view arg) {
+  cmd += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    cmd.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    cmd += c;
+  }
+  cmd.append(backslashes * 2, L'\\');
+  cmd += L'"';
+}
+
+}  // namespace
+
 std::wstring HardeningCommand(std::wstring_view icacls, std::wstring_view dir, bool removeGroup) {
   std::wstring cmd(icacls);
-  cmd += L" \"";
-  cmd += dir;
-  cmd += L"\" ";
+  cmd += L' ';
+  AppendQuoted(cmd, dir);
+  cmd += L' ';
   cmd += removeGroup ? L"/remove:g \"NT AUTHORITY\\Authenticated Users\"" : L"/inheritance:d";
   return cmd;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/text.h"
+#include "files/user_file_win.h"
 #include "installer/installer_log.h"
 #include "win/scoped_win.h"
 
@@ -18,8 +19,10 @@ LogFile::~LogFile() { Close(); }
 bool LogFile::Open(const std::string& path) {
   Close();
   // Others may read the log while the installer runs, but not write to it.
-  HANDLE h = CreateFileW(Utf8ToWide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The file lies in the user's folder: a planted link is refused, and the
+  // refusal cannot go to this very log.
+  HANDLE h = userfile::OpenFile(Utf8ToWide(path), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                userfile::Disposition::kOpenAlways, userfile::Channel::kDebugger);
   if (h == INVALID_HANDLE_VALUE) return false;
   impl_->file.reset(h);
   SetFilePointer(h, 0, nullptr, FILE_END);
@@ -52,12 +55,8 @@ void EchoLine(const std::string& line) {
 }
 
 bool CreateDirectories(const std::wstring& folder) {
-  for (size_t i = 3; i <= folder.size(); ++i) {
-    if (i == folder.size() || folder[i] == L'\\' || folder[i] == L'/')
-      CreateDirectoryW(folder.substr(0, i).c_str(), nullptr);
-  }
-  DWORD attrs = GetFileAttributesW(folder.c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+  // Nothing is created through a link planted in the user's folder.
+  return userfile::CreateFolders(folder, userfile::Channel::kDebugger);
 }
 
 }  // namespace zh::log

@@ -2,6 +2,7 @@
 #include <share.h>
 
 #include "log_platform.h"
+#include "files/user_file_win.h"
 
 namespace minilib {
 
@@ -31,10 +32,15 @@ std::wstring ExecutableDirectory() {
 }
 
 FILE* OpenLogFile(const std::wstring& path, bool truncate) {
-  return _wfsopen(path.c_str(), truncate ? L"wb" : L"ab", _SH_DENYNO);
+  return zh::userfile::OpenStream(
+      path, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      truncate ? zh::userfile::Disposition::kTruncate : zh::userfile::Disposition::kOpenAlways,
+      zh::userfile::Channel::kDebugger);
 }
 
-void RemoveLogFile(const std::wstring& path) { DeleteFileW(path.c_str()); }
+void RemoveLogFile(const std::wstring& path) {
+  if (zh::userfile::PathFit(path, zh::userfile::Channel::kDebugger)) DeleteFileW(path.c_str());
+}
 
 void RenameLogFile(const std::wstring& from, const std::wstring& to) {
   MoveFileW(from.c_str(), to.c_str());

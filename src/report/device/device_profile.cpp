@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "files/user_file.h"
 #include "report/device/device_digest.h"
 
 namespace ZUZedOZ {
@@ -118,8 +119,12 @@ std::string IdText(const Components& c, bool migrate) {
   return text;
 }
 
-void ComputeIdWithProfile(const Components& components, const std::string& path,
+void ComputeIdWithProfile(const Components& components, const std::string& profile_path,
                           uint8_t (&id)[16]) {
+  // A profile whose links lead out of the user's folder is neither read nor written.
+  const std::string path =
+      zh::userfile::NarrowPathFit(profile_path, zh::userfile::Channel::kClientLog) ? profile_path
+                                                                                   : std::string();
   bool migrate = false;
   if (!path.empty()) {
     std::ifstream in(path, std::ios::binary);

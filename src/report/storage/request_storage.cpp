@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "files/user_file.h"
 #include "report/base/path_join.h"
 #include "report/client_log/log.h"
 #include "report/storage/event_json.h"
@@ -66,7 +67,8 @@ RequestStorage::~RequestStorage() = default;
 bool RequestStorage::Init(const std::string& dir, const DovazeConfig& config) {
   std::string path = JoinPath(dir, DatabaseFileName(config.app_key));
   try {
-    db_ = std::make_shared<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db_ = std::make_shared<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0,
+                                             zh::userfile::StoreVfsName());
   } catch (const std::exception& e) {
     db_.reset();
     LOG_ERROR("RequestStorage::Init") << "db init error:" << e.what() << ", path: " << dir;

@@ -26,7 +26,8 @@ TEST(InstallerContextRules, HardeningCommands) {
   EXPECT_EQ(HardeningCommand(L"\"C:\\windows\\system32\\icacls.exe\"", L"C:\\Program Files", false),
             L"\"C:\\windows\\system32\\icacls.exe\" \"C:\\Program Files\" /inheritance:d");
   EXPECT_EQ(HardeningCommand(L"icacls", L"C:\\Program Files\\App\\", true),
-            L"icacls \"C:\\Program Files\\App\\\" /remove:g \"NT AUTHORITY\\Authenticated Users\"");
+            L"icacls \"C:\\Program Files\\App\\\\\" /remove:g \"NT AUTHORITY\\Authenticated "
+            L"Users\"");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/text.h"
+#include "installer/installer_context.h"
 
 namespace fs = std::filesystem;
 using namespace zh;

@@ -1,0 +1,62 @@
+// Native builds have no user folders of their own (the tests name them); the
+// checks follow the same rules on the file system's own links.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/text.h"
+#include "files/user_file_os.h"
+
+namespace zh::userfile::os {
+
+const wchar_t kSeparator = L'/';
+
+std::wstring FromNarrowPath(const std::string& path) { return Utf8ToWide(path); }
+
+void Whisper(const std::string& text) { std::fputs(text.c_str(), stderr); }
+
+std::vector<std::wstring> NamedUserFolders() { return {}; }
+
+namespace {
+std::string Narrow(const std::wstring& path) { return WideToUtf8(path); }
+}  // namespace
+
+std::wstring ResolvedFolder(const std::wstring& folder) {
+  char buf[PATH_MAX];
+  return realpath(Narrow(folder).c_str(), buf) ? Utf8ToWide(buf) : std::wstring();
+}
+
+bool Exists(const std::wstring& path) {
+  struct stat st {};
+  return lstat(Narrow(path).c_str(), &st) == 0;
+}
+
+Found Inspect(const std::wstring& path) {
+  Found found;
+  std::string p = Narrow(path);
+  struct stat link {
+  }, target{};
+  char buf[PATH_MAX];
+  if (lstat(p.c_str(), &link) != 0 || stat(p.c_str(), &target) != 0 || !realpath(p.c_str(), buf))
+    return found;
+  found.opened = true;
+  found.finalPath = Utf8ToWide(buf);
+  found.links = uint32_t(target.st_nlink);
+  found.isFile = !S_ISDIR(target.st_mode);
+  found.isLink = S_ISLNK(link.st_mode);
+  return found;
+}
+
+Found InspectHandle(void*, const std::wstring& path) { return Inspect(path); }
+
+bool MakeFolder(const std::wstring& path) {
+  std::string p = Narrow(path);
+  mkdir(p.c_str(), 0755);
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace zh::userfile::os

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The sandbox folders went as specified; the log kept the long and unicode
+# texts whole; nothing of this case stays in the shared report folder.
+set -uo pipefail
+uni="Папка_目录_😀"
+. "$ZH_SRC/tests/nsis/lib/check_lib.sh"
+. "$ZH_SRC/tests/nsis/lib/report_lib.sh"
+# The case's events and its association key stay nowhere for other cases.
+cleanup() {
+  report_dir_clear
+  wine reg delete "HKCU\\Software\\Classes\\.t_bad_input_$uni" /f >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+absent "$ZH_WORK/sandbox/rel_dir"
+absent "$ZH_WORK/sandbox/trail_dir"
+present "$ZH_WORK/sandbox/$uni/inner"
+log=$(ls -t "$ZH_LOGDIR"/t_bad_input_2*.log | head -1)
+expect "|LogWithLevel|C:\\$(printf 'a%.0s' $(seq 1020))"
+expect "|LogWithLevel|$uni"
+ls "$ZH_LOGDIR"/"t_bad_input_${uni}_"*.log >/dev/null 2>&1 || { echo "no log file with the unicode name"; fail=1; }
+log=$(ls -t "$ZH_LOGDIR"/"t_bad_input_${uni}_"*.log 2>/dev/null | head -1)
+[ -n "$log" ] && expect "|LogWithLevel|line in the unicode log"
+finish
