@@ -68,6 +68,23 @@ void Flood(int fd, const std::string& bytes, int total_ms, long long limit) {
   }
 }
 
+// Whether the event counts as kept by the service: the answer is a success
+// (trickled or flooded ones start with one), or the contract counts it as
+// delivered (closed without an answer, bytes that do not decode). A refusal
+// or no answer at all asks the client to send it again.
+bool Taken(Fault fault) {
+  switch (fault) {
+    case Fault::kNone:
+    case Fault::kClose:
+    case Fault::kGarbage:
+    case Fault::kTrickle:
+    case Fault::kFlood:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void Reset(int fd) {
   linger hard{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -86,17 +103,18 @@ void Collector::LoadSeen() {
       continue;
     }
     auto json = nlohmann::json::parse(line, nullptr, false);
-    if (json.is_object() && json.contains("params") && json["params"].is_object() &&
-        json["params"].contains("log_id") && json["params"]["log_id"].is_string())
+    if (json.is_object() && json.value("taken", false) && json.contains("params") &&
+        json["params"].is_object() && json["params"].contains("log_id") &&
+        json["params"]["log_id"].is_string())
       seen_.insert(json["params"]["log_id"].get<std::string>());
     line.clear();
   }
   std::fclose(in);
 }
 
-bool Collector::SeenBefore(const std::string& log_id) {
+bool Collector::SeenBefore(const std::string& log_id, bool taken) {
   std::lock_guard lock(out_mutex_);
-  return !seen_.insert(log_id).second;
+  return taken ? !seen_.insert(log_id).second : seen_.count(log_id) != 0;
 }
 
 bool Collector::Open() {
@@ -210,7 +228,8 @@ void Collector::Handle(int connection, int number) {
     line["params"] = params;
     auto log_id = std::find_if(event.params.begin(), event.params.end(),
                                [](const auto& kv) { return kv.first == "log_id"; });
-    line["duplicate"] = log_id != event.params.end() && SeenBefore(log_id->second);
+    line["taken"] = Taken(fault);
+    line["duplicate"] = log_id != event.params.end() && SeenBefore(log_id->second, Taken(fault));
     Record(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
   std::string answer;

@@ -40,7 +40,8 @@ class Collector {
  private:
   void Handle(int connection, int number);
   void Record(const std::string& line);
-  bool SeenBefore(const std::string& log_id);
+  // Whether log_id was kept before; keeps it now when `taken`.
+  bool SeenBefore(const std::string& log_id, bool taken);
   void LoadSeen();
 
   Options options_;
@@ -49,7 +50,7 @@ class Collector {
   std::atomic<int> accepted_{0};
   std::mutex out_mutex_;
   FILE* out_ = nullptr;
-  std::set<std::string> seen_;  // log_ids already in the output file
+  std::set<std::string> seen_;  // log_ids kept, this run or in the output file
 };
 
 }  // namespace collector

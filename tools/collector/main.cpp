@@ -51,8 +51,11 @@ const char kHelp[] =
     "  --help               this text\n"
     "\n"
     "Events received are recorded even when the answer is a fault; a client that\n"
-    "sends again after a lost answer shows up as a second line for the same log_id;\n"
-    "such a line has \"duplicate\": true (log_ids already in the --out file count).\n";
+    "sends again after a lost answer shows up as a second line for the same log_id.\n"
+    "Each line says whether the service kept the event (\"taken\": answered with\n"
+    "success, trickled or flooded, closed or garbage; not when refused, hanging or\n"
+    "stalled) and whether it had kept that log_id before (\"duplicate\"; the\n"
+    "lines already in the --out file count).\n";
 
 void Usage(FILE* to) {
   std::fprintf(to, kHelp, zh::settings::kCollectHost, unsigned(zh::settings::kCollectPort));
