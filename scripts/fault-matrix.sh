@@ -16,7 +16,7 @@ build=${ZH_FAULTS_WIN32_DIR:-$PWD/build/win32}
 native=${ZH_FAULTS_NATIVE_DIR:-$PWD/build/native}
 jobs=$(nproc)
 [ -f "$native/build.ninja" ] || cmake --preset native -B "$native" >/dev/null
-cmake --build "$native" -j"$jobs" --target zh_collector >/dev/null
+cmake --build "$native" -j"$jobs" --target zh_collector zh_report_run >/dev/null
 [ -f "$build/build.ninja" ] || cmake --preset win32 -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs" --target ZaraziHelper >/dev/null
 . tests/wine/env.sh "$build"
@@ -25,5 +25,8 @@ mkdir -p "$build/faults"
 makensis -V2 -INPUTCHARSET UTF8 "-DPLUGIN_DIR=$build/plugin" "-DOUT_EXE=$build/faults/round.exe" \
   tests/faults/round.nsi >"$build/faults/makensis.log" 2>&1 || {
   cat "$build/faults/makensis.log"; exit 1; }
+# The fault modes themselves first: the matrix counts on them.
+python3 tests/faults/collector_check.py "$native/tools/collector/zh_collector" \
+  "$native/tools/collector/zh_report_run"
 exec python3 tests/faults/matrix.py --build "$build" \
   --collector "$native/tools/collector/zh_collector" "$@"

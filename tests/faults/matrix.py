@@ -303,6 +303,8 @@ class Row:
                         f'"fm_mark":"{target}"' in self.events.read_text(errors="replace"):
                     seen["done"] = True
                     run.kill()
+                    self.notes.append(f"{run.mark} killed {time.monotonic() - run.started:.1f} s "
+                                      f"after it started, inside the send of {target}")
             self.wait([run], tick)
             if not run.killed:
                 self.notes.append("the installer ended before its request reached the service")
@@ -316,6 +318,8 @@ class Row:
                     seen["done"] = True
                     self.service_proc.kill()
                     self.service_proc.wait()
+                    self.notes.append(f"service killed {time.monotonic() - run.started:.1f} s "
+                                      f"after {run.mark} started, holding its request half read")
             self.wait([run], tick)
             if not seen["done"]:
                 self.notes.append("the service never saw a request to stall")
