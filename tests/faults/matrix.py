@@ -90,6 +90,7 @@ def rows(full):
             "installers": 3 if name.startswith("three") else 2 if name.startswith("two") else 1,
             "delivered": name in ("drop", "service-killed"),
             "cap": 6 if full else 3,
+            "timeout": 180 if full else 60,  # one installer run, then it is killed
         })
     return out
 
@@ -181,6 +182,8 @@ class Row:
         port_file = self.work / "collector.port"
         port_file.unlink(missing_ok=True)
         self.collector_log = self.work / "collector.log"
+        # What this service notes starts here (the log is the row's).
+        self.collector_log_from = self.collector_log.stat().st_size if self.collector_log.exists() else 0
         with open(self.collector_log, "ab") as err:
             self.service_proc = subprocess.Popen(
                 [str(self.collector), "--listen", "127.0.0.1:8081", "--out", str(self.events),
@@ -205,7 +208,8 @@ class Row:
         self.installers.append(run)
         return run
 
-    def wait(self, runs, tick=None, timeout=180):
+    def wait(self, runs, tick=None):
+        timeout = self.spec["timeout"]
         end = time.monotonic() + timeout
         while any(r.proc.poll() is None for r in runs):
             for r in runs:
@@ -314,7 +318,8 @@ class Row:
             seen = {"done": False}
 
             def tick():
-                if not seen["done"] and "stalled" in self.collector_log.read_text(errors="replace"):
+                noted = self.collector_log.read_bytes()[self.collector_log_from:]
+                if not seen["done"] and b"stalled" in noted:
                     seen["done"] = True
                     self.service_proc.kill()
                     self.service_proc.wait()
@@ -424,7 +429,7 @@ SOAK_FAULTS = [
 def soak(args, prefix, work, exe, collector, app_key):
     spec = {"name": "soak", "label": f"{args.runs} runs, every other one against a faulty service",
             "kind": "soak", "service": [], "sends": 1, "repeat": 0, "installers": 1,
-            "delivered": False, "cap": 5}
+            "delivered": False, "cap": 5, "timeout": 180}
     row = Row(spec, prefix, work, exe, collector, app_key)
     begun = time.monotonic()
     # One wineserver for the whole soak: back-to-back runs, as on a machine.
@@ -452,9 +457,15 @@ def soak(args, prefix, work, exe, collector, app_key):
     res["seconds"] = round(time.monotonic() - begun, 1)
     res["runs"] = by_fault
     over = 0
+    kinds = {}
     for r in row.installers:
-        over += sum(1 for ms in r.results()[1].values() if ms > BOUND_MS)
+        blocked = r.results()[1].values()
+        over += sum(1 for ms in blocked if ms > BOUND_MS)
+        kind = r.mark.split(".")[1] if r.mark.startswith("s") else "recovery"
+        peak, block = kinds.get(kind, (0, 0))
+        kinds[kind] = (max(peak, r.peak_kb), max([block] + [round(ms) for ms in blocked]))
     res["over_bound"] = over
+    res["kinds"] = kinds
     return res
 
 
@@ -560,7 +571,7 @@ def main():
     common = ["--build", str(build), "--collector", args.collector, "--exe", str(exe)]
 
     if args.soak:
-        slot = base / "prefix-0"
+        slot = base / "prefix-soak"  # its own: the soak may run beside the matrix
         prepare_slot(template, slot)
         out = base / "soak"
         result = base / "soak.json"
@@ -579,6 +590,8 @@ def main():
               f"{res['over_bound']} calls over the bound")
         print(f"  largest database {res['db_max']} B; largest client log {res['log_max']} B")
         print(f"  installer peak memory {mib(res['peak_kb'])} MiB ({res['peak_kb']} kB VmHWM)")
+        print("  by kind of run, peak memory MiB / longest SendDataReport ms: " +
+              ", ".join(f"{k} {mib(p)}/{b}" for k, (p, b) in sorted(res["kinds"].items())))
         for n in res["notes"]:
             print(f"  note: {n}")
         ok = res["lost"] == 0 and res["recover"] is not None
