@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "build_settings.h"
+#include "report/base/path_join.h"
+#include "report/client/dovaze_client.h"
 #include "report/client_log/log.h"
+#include "report/storage/request_storage.h"
 #include "report/transport/endpoint.h"
 #include "report/transport/transport_mgr.h"
-#include "report/client/dovaze_client.h"
-#include "report/base/path_join.h"
-#include "report/storage/request_storage.h"
 
 namespace {
 
