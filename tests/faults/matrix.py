@@ -15,6 +15,13 @@ writes what it reported and how long each SendDataReport blocked, the
 service writes what it received as JSON lines, and the service deduplicates
 by "log_id": reported, received unique, duplicates and lost follow from
 those two files.
+
+A row fails when an event is lost (except where the service never took the
+event in and the collection contract still counts it delivered: drop and
+service killed), when one SendDataReport blocks longer than BOUND_MS (4500),
+when the store is not empty after the healthy rounds, or when an installer
+does not finish. Each row leaves its files (installer results, the events,
+the client log) under <build>/faults/<short|full>/<row>/.
 """
 import argparse
 import collections
