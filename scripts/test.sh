@@ -57,4 +57,6 @@ if [ -x scripts/fuzz-smoke.sh ]; then
   step "fuzz smoke"
   scripts/fuzz-smoke.sh
 fi
+step "fault matrix, short form (scripts/fault-matrix.sh --full and --soak on demand)"
+scripts/fault-matrix.sh
 step "all tests passed"

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -42,6 +43,48 @@ std::string ReadRequest(int fd) {
   return data;
 }
 
+// Sends `bytes` then filler, one byte every `gap_ms`, until `total_ms` have
+// passed or the client has gone: an answer that never quite ends.
+void Trickle(int fd, const std::string& bytes, int total_ms, int gap_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(total_ms);
+  for (size_t i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    char byte = i < bytes.size() ? bytes[i] : '\0';
+    if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+  }
+}
+
+// Sends `bytes` then filler as fast as the client takes it, until `total_ms`
+// have passed, `limit` bytes have gone or the client has gone.
+void Flood(int fd, const std::string& bytes, int total_ms, long long limit) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(total_ms);
+  SendAll(fd, bytes);
+  const std::string filler(64 * 1024, '\x5a');
+  for (long long sent = 0; sent < limit && std::chrono::steady_clock::now() < end;) {
+    ssize_t n = ::send(fd, filler.data(), size_t(std::min<long long>(limit - sent, filler.size())),
+                       MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += n;
+  }
+}
+
+// Whether the event counts as kept by the service: the answer is a success
+// (trickled or flooded ones start with one), or the contract counts it as
+// delivered (closed without an answer, bytes that do not decode). A refusal
+// or no answer at all asks the client to send it again.
+bool Taken(Fault fault) {
+  switch (fault) {
+    case Fault::kNone:
+    case Fault::kClose:
+    case Fault::kGarbage:
+    case Fault::kTrickle:
+    case Fault::kFlood:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void Reset(int fd) {
   linger hard{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -50,7 +93,32 @@ void Reset(int fd) {
 
 }  // namespace
 
+void Collector::LoadSeen() {
+  FILE* in = std::fopen(options_.out_path.c_str(), "rb");
+  if (!in) return;
+  std::string line;
+  for (int c; (c = std::fgetc(in)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(char(c));
+      continue;
+    }
+    auto json = nlohmann::json::parse(line, nullptr, false);
+    if (json.is_object() && json.value("taken", false) && json.contains("params") &&
+        json["params"].is_object() && json["params"].contains("log_id") &&
+        json["params"]["log_id"].is_string())
+      seen_.insert(json["params"]["log_id"].get<std::string>());
+    line.clear();
+  }
+  std::fclose(in);
+}
+
+bool Collector::SeenBefore(const std::string& log_id, bool taken) {
+  std::lock_guard lock(out_mutex_);
+  return taken ? !seen_.insert(log_id).second : seen_.count(log_id) != 0;
+}
+
 bool Collector::Open() {
+  LoadSeen();
   out_ = std::fopen(options_.out_path.c_str(), "ab");
   if (!out_) {
     std::fprintf(stderr, "zh_collector: cannot open %s\n", options_.out_path.c_str());
@@ -131,6 +199,15 @@ void Collector::Handle(int connection, int number) {
     Reset(connection);
     return;
   }
+  if (fault == Fault::kStall) {
+    // Take a little of the request, then neither read on nor answer.
+    char some[8];
+    ssize_t got = ::recv(connection, some, sizeof some, 0);
+    std::fprintf(stderr, "zh_collector: request %d stalled after %zd bytes\n", number, got);
+    std::this_thread::sleep_for(std::chrono::milliseconds(options_.hang_ms));
+    ::close(connection);
+    return;
+  }
   std::string request = ReadRequest(connection);
   dovaze::DecodedRequest decoded;
   std::string error;
@@ -149,10 +226,22 @@ void Collector::Handle(int connection, int number) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
     for (const auto& [key, value] : event.params) params[key] = value;
     line["params"] = params;
+    auto log_id = std::find_if(event.params.begin(), event.params.end(),
+                               [](const auto& kv) { return kv.first == "log_id"; });
+    line["taken"] = Taken(fault);
+    line["duplicate"] = log_id != event.params.end() && SeenBefore(log_id->second, Taken(fault));
     Record(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
   std::string answer;
   switch (fault) {
+    case Fault::kTrickle:
+    case Fault::kFlood:
+      if (!dovaze::BuildResponseFrame(0, answer)) break;
+      if (fault == Fault::kTrickle)
+        Trickle(connection, answer, options_.trickle_ms, options_.trickle_gap_ms);
+      else
+        Flood(connection, answer, options_.flood_ms, options_.flood_bytes);
+      break;
     case Fault::kNone:
     case Fault::kRefuse:
       if (dovaze::BuildResponseFrame(fault == Fault::kRefuse ? -1 : 0, answer))
@@ -166,6 +255,7 @@ void Collector::Handle(int connection, int number) {
       break;
     case Fault::kClose:
     case Fault::kDrop:
+    case Fault::kStall:
       break;
   }
   ::close(connection);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "fault_plan.h"
@@ -17,6 +18,10 @@ struct Options {
   std::string port_file;
   bool listen = true;
   int hang_ms = 10000;
+  int trickle_ms = 20000;              // how long a trickled answer lasts in all
+  int trickle_gap_ms = 250;            // pause between its bytes
+  int flood_ms = 20000;                // a flood ends after this long...
+  long long flood_bytes = 64ll << 20;  // ...or after this many bytes
   std::string while_exists;
   bool quiet = false;  // no JSON lines on standard output
   FaultPlan faults;
@@ -35,6 +40,9 @@ class Collector {
  private:
   void Handle(int connection, int number);
   void Record(const std::string& line);
+  // Whether log_id was kept before; keeps it now when `taken`.
+  bool SeenBefore(const std::string& log_id, bool taken);
+  void LoadSeen();
 
   Options options_;
   int listener_ = -1;
@@ -42,6 +50,7 @@ class Collector {
   std::atomic<int> accepted_{0};
   std::mutex out_mutex_;
   FILE* out_ = nullptr;
+  std::set<std::string> seen_;  // log_ids kept, this run or in the output file
 };
 
 }  // namespace collector

@@ -10,9 +10,10 @@ struct Named {
   const char* name;
   Fault fault;
 };
-constexpr Named kNames[] = {{"none", Fault::kNone},   {"refuse", Fault::kRefuse},
-                            {"close", Fault::kClose}, {"garbage", Fault::kGarbage},
-                            {"hang", Fault::kHang},   {"drop", Fault::kDrop}};
+constexpr Named kNames[] = {
+    {"none", Fault::kNone},       {"refuse", Fault::kRefuse}, {"close", Fault::kClose},
+    {"garbage", Fault::kGarbage}, {"hang", Fault::kHang},     {"drop", Fault::kDrop},
+    {"trickle", Fault::kTrickle}, {"flood", Fault::kFlood},   {"stall", Fault::kStall}};
 
 bool ParseNumber(std::string_view text, int& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);

@@ -7,7 +7,7 @@
 
 namespace collector {
 
-enum class Fault { kNone, kRefuse, kClose, kGarbage, kHang, kDrop };
+enum class Fault { kNone, kRefuse, kClose, kGarbage, kHang, kDrop, kTrickle, kFlood, kStall };
 
 const char* FaultName(Fault fault);
 std::optional<Fault> FaultFromName(std::string_view name);

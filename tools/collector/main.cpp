@@ -31,16 +31,31 @@ const char kHelp[] =
     "                         garbage  answer with bytes that do not decode\n"
     "                         hang     keep the connection open without answering\n"
     "                         drop     drop the connection in mid-request\n"
+    "                         stall    read a little of the request, then neither\n"
+    "                                  read on nor answer for --hang-ms (notes\n"
+    "                                  \"request N stalled\" on standard error)\n"
+    "                         trickle  answer one byte every --trickle-gap-ms, the\n"
+    "                                  answer then filler, for --trickle-ms in all\n"
+    "                         flood    answer, then filler as fast as it is taken,\n"
+    "                                  for --flood-ms or --flood-mb, whichever ends first\n"
     "                         none     answer normally\n"
     "  --no-listen          bind the port but never accept (connections are refused)\n"
     "  --hang-ms MS         how long a hanging connection stays open (default 10000)\n"
+    "  --trickle-ms MS      how long a trickled answer lasts (default 20000)\n"
+    "  --trickle-gap-ms MS  pause between its bytes (default 250)\n"
+    "  --flood-ms MS        longest flood (default 20000)\n"
+    "  --flood-mb MB        largest flood in MiB (default 64)\n"
     "  --while-exists FILE  end as soon as FILE is gone (for callers that cannot\n"
     "                       signal the process)\n"
     "  --quiet              JSON lines only to the file, no start-up line\n"
     "  --help               this text\n"
     "\n"
     "Events received are recorded even when the answer is a fault; a client that\n"
-    "sends again after a lost answer shows up as a second line for the same log_id.\n";
+    "sends again after a lost answer shows up as a second line for the same log_id.\n"
+    "Each line says whether the service kept the event (\"taken\": answered with\n"
+    "success, trickled or flooded, closed or garbage; not when refused, hanging or\n"
+    "stalled) and whether it had kept that log_id before (\"duplicate\"; the\n"
+    "lines already in the --out file count).\n";
 
 void Usage(FILE* to) {
   std::fprintf(to, kHelp, zh::settings::kCollectHost, unsigned(zh::settings::kCollectPort));
@@ -86,6 +101,14 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--hang-ms" && (v = value())) {
       options.hang_ms = std::atoi(v);
+    } else if (arg == "--trickle-ms" && (v = value())) {
+      options.trickle_ms = std::atoi(v);
+    } else if (arg == "--trickle-gap-ms" && (v = value())) {
+      options.trickle_gap_ms = std::atoi(v);
+    } else if (arg == "--flood-ms" && (v = value())) {
+      options.flood_ms = std::atoi(v);
+    } else if (arg == "--flood-mb" && (v = value())) {
+      options.flood_bytes = std::atoll(v) << 20;
     } else if (arg == "--while-exists" && (v = value())) {
       options.while_exists = v;
     } else if (arg == "--no-listen") {

@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Checks of the collection service's fault modes that the matrix relies on:
+which events it counts as kept and as duplicates (across restarts too), and
+what a trickled, flooded or stalled answer carries.
+
+Usage: collector_check.py ZH_COLLECTOR ZH_REPORT_RUN
+One real request is captured from the native report client and replayed, so
+every case sends the same log_id.
+"""
+import json
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+collector, report_run = sys.argv[1], sys.argv[2]
+work = Path(tempfile.mkdtemp(prefix="zh-collector-check-"))
+failures = []
+
+
+def check(what, ok, detail=""):
+    print(f"  {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail and not ok else ""))
+    if not ok:
+        failures.append(what)
+
+
+def capture_request():
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    got = {}
+
+    def serve():
+        conn, _ = server.accept()
+        data = b""
+        while chunk := conn.recv(65536):
+            data += chunk
+        got["request"] = data
+        conn.close()
+    t = threading.Thread(target=serve)
+    t.start()
+    subprocess.run([report_run, "--data-dir", str(work / "client") + "/", "--port",
+                    str(server.getsockname()[1]), "--events", "1"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    t.join(10)
+    server.close()
+    return got["request"]
+
+
+class Service:
+    def __init__(self, out, *options):
+        port_file = work / "port"
+        port_file.unlink(missing_ok=True)
+        self.err = work / "collector.err"
+        self.proc = subprocess.Popen(
+            [collector, "--listen", "127.0.0.1:0", "--out", str(out), "--quiet",
+             "--port-file", str(port_file)] + list(options),
+            stdout=subprocess.DEVNULL, stderr=open(self.err, "wb"))
+        for _ in range(200):
+            if port_file.exists():
+                break
+            time.sleep(0.02)
+        self.port = int(port_file.read_text())
+
+    def send(self, request, read_for=10.0):
+        """The whole answer, read until the service closes (or read_for s)."""
+        with socket.create_connection(("127.0.0.1", self.port)) as s:
+            s.sendall(request)
+            s.shutdown(socket.SHUT_WR)
+            s.settimeout(read_for)
+            answer = b""
+            try:
+                while chunk := s.recv(65536):
+                    answer += chunk
+            except (socket.timeout, ConnectionResetError):
+                pass
+            return answer
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def lines(out):
+    return [json.loads(l) for l in out.read_text().splitlines() if l.strip()]
+
+
+request = capture_request()
+print(f"collector checks (one captured request, {len(request)} bytes):")
+
+# Kept and duplicate flags: a refusal keeps nothing; a kept log_id is a
+# duplicate the next time, also for a service started again on the same file.
+out = work / "events.jsonl"
+table = [
+    # options, taken, duplicate
+    (["--fault", "refuse"], False, False),
+    (["--fault", "hang", "--hang-ms", "100"], False, False),
+    ([], True, False),
+    (["--fault", "close"], True, True),
+    (["--fault", "refuse"], False, True),
+]
+for n, (options, taken, duplicate) in enumerate(table):
+    service = Service(out, *options)
+    service.send(request)
+    service.stop()
+    last = lines(out)[-1]
+    name = " ".join(options) or "none"
+    check(f"{name} after {n} earlier sends: taken {taken}, duplicate {duplicate}",
+          (last["taken"], last["duplicate"]) == (taken, duplicate),
+          f"taken {last['taken']}, duplicate {last['duplicate']}")
+check("every send wrote one line", len(lines(out)) == len(table), f"{len(lines(out))} lines")
+
+# What the answers carry.
+service = Service(work / "plain.jsonl")
+normal = service.send(request)
+service.stop()
+check("a normal answer is a frame ending in CR LF", len(normal) > 4 and normal.endswith(b"\r\n"))
+
+service = Service(work / "t.jsonl", "--fault", "trickle", "--trickle-ms", "800",
+                  "--trickle-gap-ms", "5")
+trickled = service.send(request)
+service.stop()
+check("a trickled answer starts with the normal answer and goes on with filler",
+      trickled.startswith(normal) and len(trickled) > len(normal),
+      f"{len(trickled)} bytes, normal {len(normal)}")
+
+service = Service(work / "f.jsonl", "--fault", "flood", "--flood-mb", "3", "--flood-ms", "30000")
+flooded = service.send(request, read_for=30)
+service.stop()
+check("a flood is the normal answer and then exactly --flood-mb MiB",
+      flooded.startswith(normal) and len(flooded) == len(normal) + (3 << 20),
+      f"{len(flooded)} bytes")
+
+service = Service(work / "s.jsonl", "--fault", "stall", "--hang-ms", "300")
+stalled = service.send(request)
+service.stop()
+err = service.err.read_text()
+check("a stalled request is noted, not decoded, not answered",
+      "request 1 stalled after 8 bytes" in err and stalled == b"" and
+      not (work / "s.jsonl").read_text().strip(), err.strip())
+
+shutil.rmtree(work, ignore_errors=True)
+print("collector checks: " + ("ok" if not failures else f"{len(failures)} FAILED"))
+sys.exit(1 if failures else 0)
