@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds every example of docs/reference.md with makensis against the built
+# DLL and Include/ZaraziHelper.nsh, runs each silently under Wine and checks
+# what its annotations promise; then checks that the include file refuses a
+# non-Unicode script. Runs in a private network namespace with a prefix and
+# wineserver of its own, so the examples neither see nor disturb other tests
+# (processes, named objects, the registry, port 8081).
+# Usage: run_examples.sh [build-dir]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../../build/win32}" && pwd)
+if [ -z "${ZH_DOCS_IN_NS:-}" ]; then
+  exec env ZH_DOCS_IN_NS=1 unshare -n "$0" "$build"
+fi
+ip link set lo up
+export ZH_WINEPREFIX="$build/wineprefix-docs"
+. "$here/../wine/env.sh" "$build"
+zh_ensure_prefix
+src=$ZH_SRC
+work="$build/docs"
+rm -rf "$work"; mkdir -p "$work"
+logdir="$(zh_wine_appdata)/Ruzavor/ZaraziPrivate/Global/Logs"
+winpath() { echo "Z:$(echo "$1" | tr '/' '\\')"; }
+
+# The report examples reach a collection service, as a script author's would.
+collector=${ZH_NATIVE_COLLECTOR:-$(sed -n 's/^ZH_NATIVE_COLLECTOR:[A-Z]*=//p' "$build/CMakeCache.txt")}
+if [ -x "$collector" ]; then
+  "$collector" --quiet --out "$work/events.jsonl" >"$work/collector.log" 2>&1 &
+  collector_pid=$!
+fi
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true; [ -n "${collector_pid:-}" ] && kill $collector_pid 2>/dev/null || true' EXIT
+
+names=$(python3 "$here/extract_examples.py" "$src/docs/reference.md" "$work")
+fail=0
+# Compile in parallel: makensis is most of the time.
+pids=()
+for n in $names; do
+  (makensis -V2 -INPUTCHARSET UTF8 "-DFRAME=$here/frame.nsh" "-DPLUGIN_DIR=$build/plugin" \
+    "-DZH_INCLUDE=$src/Include" "-DOUT_EXE=$work/$n/$n.exe" "$work/$n/case.nsi" \
+    >"$work/$n/makensis.log" 2>&1 || echo failed >"$work/$n/makensis.failed") &
+  pids+=($!)
+done
+wait "${pids[@]}"
+rm -rf "$logdir"
+for n in $names; do
+  d="$work/$n"
+  if [ -f "$d/makensis.failed" ]; then
+    echo "FAIL $n: makensis"; cat "$d/makensis.log"; fail=1; continue
+  fi
+  rm -rf "$logdir"
+  if ! (cd "$d" && timeout 60 wine "$d/$n.exe" /S >"$d/wine.log" 2>&1); then
+    echo "FAIL $n: the installer exited with an error"; tail "$d/wine.log"; fail=1; continue
+  fi
+  touch "$d/results.txt"
+  iconv -f UTF-16LE -t UTF-8 "$d/results.txt" | tr -d '\r' >"$d/results.utf8"
+  ok=1
+  python3 "$src/tests/nsis/lib/compare.py" "$d/expected" "$d/results.utf8" || ok=0
+  while IFS= read -r text; do
+    [ -n "$text" ] || continue
+    grep -rqF -- "$text" "$logdir" 2>/dev/null || { echo "$n: the log lacks: $text"; ok=0; }
+  done <"$d/log_has"
+  if [ $ok = 1 ]; then echo "ok   $n"; else echo "FAIL $n (${d#$build/})"; fail=1; fi
+done
+
+# The include file stops an ANSI script at build time, with the reason.
+mkdir -p "$work/ansi"
+printf 'Unicode false\n!addincludedir "%s"\n!include ZaraziHelper.nsh\nOutFile "%s"\nSection\nSectionEnd\n' \
+  "$src/Include" "$work/ansi/ansi.exe" >"$work/ansi/case.nsi"
+if makensis -V2 "$work/ansi/case.nsi" >"$work/ansi/makensis.log" 2>&1; then
+  echo "FAIL ansi: an ANSI script with the include file compiled"; fail=1
+elif ! grep -q "ZaraziHelper needs a Unicode installer" "$work/ansi/makensis.log"; then
+  echo "FAIL ansi: no clear message:"; cat "$work/ansi/makensis.log"; fail=1
+else
+  echo "ok   ansi script refused"
+fi
+exit $fail
