@@ -2,20 +2,17 @@
 # Builds every example of docs/reference.md with makensis against the built
 # DLL and Include/ZaraziHelper.nsh, runs each silently under Wine and checks
 # what its annotations promise; then checks that the include file refuses a
-# non-Unicode script. Runs in a private network namespace with a prefix and
-# wineserver of its own, so the examples neither see nor disturb other tests
-# (processes, named objects, the registry, port 8081).
+# non-Unicode script. Runs through private_wine.sh, so the examples neither
+# see nor disturb other tests (processes, named objects, the registry, port
+# 8081).
 # Usage: run_examples.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build/win32}" && pwd)
-if [ -z "${ZH_DOCS_IN_NS:-}" ]; then
-  exec env ZH_DOCS_IN_NS=1 unshare -n "$0" "$build"
+if [ -z "${ZH_PRIVATE_WINE:-}" ]; then
+  exec "$here/private_wine.sh" "$build" "$0" "$build"
 fi
-ip link set lo up
-export ZH_WINEPREFIX="$build/wineprefix-docs"
 . "$here/../wine/env.sh" "$build"
-zh_ensure_prefix
 src=$ZH_SRC
 work="$build/docs"
 rm -rf "$work"; mkdir -p "$work"
@@ -28,8 +25,7 @@ if [ -x "$collector" ]; then
   "$collector" --quiet --out "$work/events.jsonl" >"$work/collector.log" 2>&1 &
   collector_pid=$!
 fi
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true; [ -n "${collector_pid:-}" ] && kill $collector_pid 2>/dev/null || true' EXIT
+trap '[ -n "${collector_pid:-}" ] && kill $collector_pid 2>/dev/null || true' EXIT
 
 names=$(python3 "$here/extract_examples.py" "$src/docs/reference.md" "$work")
 fail=0
@@ -62,6 +58,12 @@ for n in $names; do
   done <"$d/log_has"
   if [ $ok = 1 ]; then echo "ok   $n"; else echo "FAIL $n (${d#$build/})"; fail=1; fi
 done
+
+# The reporting example's two events reached the service.
+if [ -n "${collector_pid:-}" ]; then kill $collector_pid 2>/dev/null; wait $collector_pid 2>/dev/null || true; fi
+codes=$(python3 -c 'import json,sys; print(" ".join(json.loads(l)["event_code"] for l in open(sys.argv[1]) if l.strip()))' "$work/events.jsonl" 2>/dev/null || true)
+if [ "$codes" = "install_start install_finish" ]; then echo "ok   reported events delivered"
+else echo "FAIL the reporting example's events: '$codes'"; fail=1; fi
 
 # The include file stops an ANSI script at build time, with the reason.
 mkdir -p "$work/ansi"
