@@ -14,6 +14,6 @@ ip link set lo up
 export ZH_WINEPREFIX="${ZH_PRIVATE_PREFIX:-$build/wineprefix-docs}"
 . "$(dirname "$0")/../wine/env.sh" "$build"
 zh_ensure_prefix
-wineserver -p
+wineserver -p || true  # one already running serves as well
 trap 'wineserver -k 2>/dev/null || true' EXIT
 "$@"
