@@ -12,19 +12,19 @@ step "formatting (clang-format, the tree's .clang-format)"
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
 
 step "native build (ASan+UBSan) and unit tests"
-cmake --preset native >/dev/null
+cmake --preset native -DZH_DEV_BUILD=ON >/dev/null
 cmake --build build/native -j"$jobs"
 ctest --test-dir build/native -j"$jobs" --output-on-failure
 
 step "native build (TSan) and unit tests"
-cmake --preset native-tsan >/dev/null
+cmake --preset native-tsan -DZH_DEV_BUILD=ON >/dev/null
 cmake --build build/native-tsan -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/native-tsan -j"$jobs" --output-on-failure
 
 step "Windows build, test program and acceptance installers under Wine"
 collector=$PWD/build/native/tools/collector/zh_collector
-cmake --preset win32 -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
+cmake --preset win32 -DZH_DEV_BUILD=ON -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
 cmake --build build/win32 -j"$jobs"
 ctest --test-dir build/win32 -j"$jobs" --output-on-failure
 

@@ -65,6 +65,14 @@ codes=$(python3 -c 'import json,sys; print(" ".join(json.loads(l)["event_code"] 
 if [ "$codes" = "install_start install_finish" ]; then echo "ok   reported events delivered"
 else echo "FAIL the reporting example's events: '$codes'"; fail=1; fi
 
+# Every export of the one list has its row in the reference and the README.
+for doc in docs/reference.md README.md; do
+  missing=$(grep -v '^#' "$src/src/plugin/exports.list" | awk 'NF {print $1}' |
+    while read -r e; do grep -qF "| \`$e\` |" "$src/$doc" || echo "$e"; done)
+  if [ -n "$missing" ]; then echo "FAIL $doc lacks a row for: $(echo $missing)"; fail=1
+  else echo "ok   $doc lists every export"; fi
+done
+
 # The include file stops an ANSI script at build time, with the reason.
 mkdir -p "$work/ansi"
 printf 'Unicode false\n!addincludedir "%s"\n!include ZaraziHelper.nsh\nOutFile "%s"\nSection\nSectionEnd\n' \
