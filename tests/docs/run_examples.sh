@@ -84,4 +84,13 @@ elif ! grep -q "ZaraziHelper needs a Unicode installer" "$work/ansi/makensis.log
 else
   echo "ok   ansi script refused"
 fi
+# ... and lets a Unicode amd64 script through (for the 64-bit DLL).
+mkdir -p "$work/amd64"
+printf 'Unicode true\nTarget amd64-unicode\n!addincludedir "%s"\n!include ZaraziHelper.nsh\n!if "${ZH_PLUGIN_TARGET}" != "amd64-unicode"\n!error "target ${ZH_PLUGIN_TARGET}"\n!endif\nOutFile "%s"\nSection\nSectionEnd\n' \
+  "$src/Include" "$work/amd64/amd64.exe" >"$work/amd64/case.nsi"
+if makensis -V2 "$work/amd64/case.nsi" >"$work/amd64/makensis.log" 2>&1; then
+  echo "ok   amd64-unicode script accepted"
+else
+  echo "FAIL amd64-unicode script:"; cat "$work/amd64/makensis.log"; fail=1
+fi
 exit $fail
