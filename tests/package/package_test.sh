@@ -49,5 +49,14 @@ if [ -f "$work/example/ZaraziHelperExample.exe" ]; then
   timeout 60 wine "$work/example/ZaraziHelperExample.exe" /S >"$work/example/wine.log" 2>&1 || bad "the example installer failed"
   grep -qF "example installer finished" "$logdir"/zh_example_*.log 2>/dev/null || bad "the example installer did not finish its work"
 fi
+# The shipped inspector runs on Windows: its usage, and a clear failure for
+# a database that is not there (which it must not create).
+insp="$nsis/Bin/zh_inspect.exe"
+wine "$insp" --help 2>/dev/null | grep -q "read-only and never changed" || bad "zh_inspect.exe --help"
+set +e
+msg=$(wine "$insp" 'C:\no\such\sv_X_05.db' 2>&1 >/dev/null); rc=$?
+set -e
+[ $rc = 1 ] && grep -q "cannot read" <<<"$msg" || bad "zh_inspect.exe on a missing database: exit $rc, '$msg'"
+
 [ $fail = 0 ] && echo "ok   $(basename "$zip"): layout, clean NSIS build, version $version, runs"
 exit $fail
