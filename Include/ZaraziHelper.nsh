@@ -71,8 +71,8 @@
   StrCmp $_LOGICLIB_TEMP 0 +4
   Pop $_LOGICLIB_TEMP
   Pop $_LOGICLIB_TEMP
-  Pop $_LOGICLIB_TEMP ; a digest or empty, never "0"
-  !insertmacro _= $_LOGICLIB_TEMP 0 `${_t}` `${_f}`
+  Pop $_LOGICLIB_TEMP ; a digest or empty: as text, never "0"
+  !insertmacro _== $_LOGICLIB_TEMP 0 `${_t}` `${_f}`
 !macroend
 ; ${If} FILE ${ZhMD5Matches} DIGEST: true only for an exact match (the digest
 ; in upper case).
@@ -159,7 +159,7 @@
   !insertmacro _LOGICLIB_TEMP
   ZaraziHelper::FindProcessByName `${_b}`
   Pop $_LOGICLIB_TEMP
-  !insertmacro _= $_LOGICLIB_TEMP 1 `${_t}` `${_f}`
+  !insertmacro _== $_LOGICLIB_TEMP 1 `${_t}` `${_f}`
 !macroend
 ; ${If} ${ZhProcessRunning} NAME
 !define ZhProcessRunning `"" ZhProcessRunning`
@@ -168,7 +168,7 @@
   !insertmacro _LOGICLIB_TEMP
   ZaraziHelper::FindZaraziProcess
   Pop $_LOGICLIB_TEMP
-  !insertmacro _= $_LOGICLIB_TEMP 1 `${_t}` `${_f}`
+  !insertmacro _== $_LOGICLIB_TEMP 1 `${_t}` `${_f}`
 !macroend
 ; ${If} ${ZhZaraziRunning}
 !define ZhZaraziRunning `"" ZhZaraziRunning ""`
@@ -177,7 +177,7 @@
   !insertmacro _LOGICLIB_TEMP
   ZaraziHelper::CheckDiskFreeSpace `${_path}` `${_mb}`
   Pop $_LOGICLIB_TEMP
-  !insertmacro _= $_LOGICLIB_TEMP 1 `${_t}` `${_f}`
+  !insertmacro _== $_LOGICLIB_TEMP 1 `${_t}` `${_f}`
 !macroend
 ; ${If} PATH ${ZhDiskHasFreeMB} MB: more than MB mebibytes free for this user.
 !define ZhDiskHasFreeMB "ZhDiskHasFreeMB"
