@@ -1,9 +1,11 @@
 ; A small installer that uses the plug-in the way the Zarazi installer does:
 ; installer facts, the installer log, and installation events reported to the
 ; collection service. scripts/demo.sh builds it against the freshly built DLL
-; (and the stand-in companion library) and runs it.
+; (and the stand-in companion library) and runs it three times.
 Unicode true
 !addplugindir /x86-unicode "${PLUGIN_DIR}"
+!addincludedir "${INCLUDE_DIR}"
+!include ZaraziHelper.nsh
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUT_EXE}"
@@ -32,7 +34,13 @@ Section
   ; Sends one event with the default fields (version, OS, flags, times,
   ; adapter address, sdk_id) and the parameters above, then waits for it to
   ; be delivered (at most a second); undelivered events wait for a later run.
+  ZaraziHelper::LogInfo "sending install_start"
   ZaraziHelper::SendDataReport
+  ZaraziHelper::LogInfo "sent install_start"
+
+  ; A check before copying: free space on the target volume.
+  ${ZhCheckDiskFreeSpace} "$LOCALAPPDATA" 100 $0
+  ZaraziHelper::LogInfo "more than 100 MiB free: $0"
 
   ; The client's companion library publishes "sdk_id".
   SetOutPath "$INSTDIR\3.8.0"
@@ -43,12 +51,16 @@ Section
   ZaraziHelper::SetRidereEventName "install_finish"
   ZaraziHelper::UpdateReportData "step" "finish"
   ZaraziHelper::UpdateReportData "result" "0"
+  ZaraziHelper::LogInfo "sending install_finish"
   ZaraziHelper::SendDataReport
+  ZaraziHelper::LogInfo "sent install_finish"
 
   ; The plug-in's own report: version and overseas flag. The report client
   ; keeps the default fields of earlier reports, so they come along too.
   ZaraziHelper::SetRidereEventName "plugin_loaded"
+  ZaraziHelper::LogInfo "sending plugin_loaded"
   ZaraziHelper::SendPluginDataReport
+  ZaraziHelper::LogInfo "sent plugin_loaded"
 
   ZaraziHelper::LogDebug "not written: LogInit sets the threshold to info"
   ZaraziHelper::LogError "an error line, as a script would log a failure"

@@ -13,12 +13,12 @@ step "formatting (clang-format, the tree's .clang-format)"
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
 
 step "native build (ASan+UBSan) and unit tests"
-cmake --preset native >/dev/null
+cmake --preset native -DZH_DEV_BUILD=ON >/dev/null
 cmake --build build/native -j"$jobs"
 ctest --test-dir build/native -j"$jobs" --output-on-failure
 
 step "native build (TSan) and unit tests"
-cmake --preset native-tsan >/dev/null
+cmake --preset native-tsan -DZH_DEV_BUILD=ON >/dev/null
 cmake --build build/native-tsan -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/native-tsan -j"$jobs" --output-on-failure
@@ -26,10 +26,10 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 step "Windows builds: the x86 DLL and the amd64 DLL with their test programs"
 collector=$PWD/build/native/tools/collector/zh_collector
 for preset in win32 win64; do
-  cmake --preset "$preset" -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
+  cmake --preset "$preset" -DZH_DEV_BUILD=ON -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
   cmake --build "build/$preset" -j"$jobs"
 done
-cmake --preset win32-on64 -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
+cmake --preset win32-on64 -DZH_DEV_BUILD=ON -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
 
 # Three hosts, each a prefix of its own and a network of its own (the report
 # cases all use port 8081), so they run at the same time: the x86 DLL in a

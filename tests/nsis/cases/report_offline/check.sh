@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 set -uo pipefail
 . "$ZH_SRC/tests/nsis/lib/report_lib.sh"
-trap collector_stop EXIT
+trap report_ns_down EXIT
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 bad() { echo "$*"; fail=1; }
 db="$ZH_UPGRADE/sv_0ZRZ1DEV2APP3KEY_05.db"
@@ -13,7 +13,7 @@ rows() {
 
 collector_start || exit 1
 touch "$ZH_WORK/second_run"
-timeout 120 wine "$ZH_WORK/report_offline.exe" /S >"$ZH_WORK/wine2.log" 2>&1 || bad "second run exited with $?"
+in_ns timeout 120 wine "$ZH_WORK/report_offline.exe" /S >"$ZH_WORK/wine2.log" 2>&1 || bad "second run exited with $?"
 grep -q "run=second" <(iconv -f UTF-16 -t UTF-8 "$ZH_WORK/results.txt") || bad "second run did not take its branch"
 collector_stop
 codes=$(events codes | sort | tr '\n' ' ')

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The main job's story holds: act 1 delivers three events, run 2 leaves three
+# waiting (zh_inspect lists them with 3 attempts), run 3 delivers them and its
+# own, and the queue is empty after. Usage: demo_test.sh [build-dir]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$src/build/win32}" && pwd)
+native=${ZH_NATIVE_DIR:-$src/build/native}
+out="$build/demo-test"
+rm -rf "$out"; mkdir -p "$out"
+makensis -V2 -INPUTCHARSET UTF8 "-DPLUGIN_DIR=$build/plugin" "-DINCLUDE_DIR=$src/Include" \
+  "-DOUT_EXE=$out/demo_setup.exe" "-DCOMPANION_DLL=$build/companion/rezurade.dll" "$src/demo/demo.nsi"
+ZH_PRIVATE_PREFIX="$build/wineprefix-demo" "$here/private_wine.sh" "$build" "$src/demo/acts.sh" \
+  "$out" "$out/demo_setup.exe" "$native/tools/collector/zh_collector" "$native/tools/inspector/zh_inspect"
+story=$(python3 "$src/demo/story.py" "$out")
+fail=0
+want() { # want COUNT REGEX
+  local n
+  n=$(grep -cE -- "$2" <<<"$story" || true)
+  [ "$n" = "$1" ] || { echo "want $1 lines matching '$2', got $n"; fail=1; }
+}
+want 6 '^  \| (install_start|install_finish|plugin_loaded) +\|.*\| delivered +\| +0 \| +[0-9]+ \|$'
+want 3 '^  \| (install_start|install_finish|plugin_loaded) +\|.*\| waited, delivered by run 3 \| +3 \| +[0-9]+ \|$'
+want 3 '^ +[0-9]+  (install_start|install_finish|plugin_loaded) +0 +3  [0-9-]+ [0-9:]+Z  eligible now$'
+want 1 '^    3 rows waiting\.'
+want 1 '^    0 rows waiting\.'
+want 3 ' (install_start|install_finish|plugin_loaded) -> not delivered, waits in the database$'
+want 1 '^    zarazi_version  3\.8\.0$'
+want 3 "The plug-in's own work, LogInit to the last log line: [0-9]+ ms"
+[ $fail = 0 ] || echo "$story"
+exit $fail
