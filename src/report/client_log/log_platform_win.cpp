@@ -1,8 +1,8 @@
 #include <windows.h>
 #include <share.h>
 
-#include "log_platform.h"
 #include "files/user_file_win.h"
+#include "log_platform.h"
 
 namespace minilib {
 
