@@ -173,14 +173,15 @@ def main(out):
     ev3 = load_events(os.path.join(out, "events3.jsonl"))
     log = lambda n: runs[n - 1] if len(runs) >= n else []
 
-    # Events of one run share their LogInit time; run 3 delivered run 2's too.
-    starts3 = sorted({start_of(e) for e in ev3})
-    def same_run(e, s):
-        return abs(start_of(e) - s) < 50
-    run2_start = starts3[0] if len(starts3) > 1 else None
-    ev2 = sorted((e for e in ev3 if run2_start is not None and same_run(e, run2_start)),
+    # Run 3 delivered run 2's events too: those are the ones made before run 3's
+    # installer log began (an event's own time, not its time fields, which a
+    # plug-in event may carry over from an earlier send).
+    run3_begin = log(3)[0][0] if log(3) else None
+    ev2 = sorted((e for e in ev3
+                  if run3_begin is not None and int(e["params"]["event_time"]) < run3_begin),
                  key=lambda e: int(e["params"]["event_time"]))
     ev3_own = [e for e in ev3 if e not in ev2]
+    run2_start = (log(2)[0][0] if log(2) else start_of(ev2[0])) if ev2 else None
 
     print("\n== Act 1: the service is up")
     if not ev1:

@@ -4,10 +4,9 @@
 set -uo pipefail
 uni="Папка_目录_😀"
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
-. "$ZH_SRC/tests/nsis/lib/report_lib.sh"
 # The case's events and its association key stay nowhere for other cases.
 cleanup() {
-  report_dir_clear
+  rm -rf "$ZH_APPDATA/Ruzavor/ZaraziPrivate/Global/Upgrade"
   wine reg delete "HKCU\\Software\\Classes\\.t_bad_input_$uni" /f >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
