@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "plugin/int_rule.h"
+#include "report/client/dovaze_client.h"
 
 namespace zh::nsis {
 namespace {
@@ -14,7 +15,18 @@ StackEntry** g_stackTop = nullptr;
 wchar_t* g_variables = nullptr;
 HMODULE g_module = nullptr;
 
-UINT_PTR PluginCallbackProc(int) { return 0; }
+UINT_PTR PluginCallbackProc(int message) {
+  // The host frees the module right after this message; until then it keeps
+  // it loaded, so the report client's threads can be ended in order here.
+  if (message == kUnloadMessage) {
+    try {
+      dovaze::Shutdown();
+    } catch (...) {
+      // Nothing may reach the host; the process is ending anyway.
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 

@@ -16,6 +16,9 @@ struct StackEntry {
 };
 
 using PluginCallback = UINT_PTR (*)(int message);
+// The last message the host sends a registered callback before it frees the
+// module.
+inline constexpr int kUnloadMessage = 0;
 using RegisterCallbackFn = int(__stdcall*)(HMODULE module, PluginCallback callback);
 
 // The host's extra-parameters record; only the fourth member is used here.

@@ -5,8 +5,8 @@
 #include <climits>
 #include <ctime>
 
-#include "log_platform.h"
 #include "common/text.h"
+#include "log_platform.h"
 
 namespace minilib {
 
