@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "plugin/export_contracts.h"
+
 namespace zh::nsis {
 
 // One entry of the host's string stack; the text runs past the struct.
@@ -52,11 +54,34 @@ bool StackEmpty();
 
 }  // namespace zh::nsis
 
-// Declares an export with the host's signature.
-#define ZH_EXPORT(name)                                                                        \
-  extern "C" __declspec(dllexport) void __cdecl name(                                          \
-      HWND hwndParent, int string_size, wchar_t* variables, ::zh::nsis::StackEntry** stacktop, \
-      ::zh::nsis::ExtraParameters* extra)
+namespace zh::nsis {
+
+using ExportBody = void (*)(HWND, int, wchar_t*, StackEntry**, ExtraParameters*);
+
+// Runs an export's body so that no exception reaches the host: one that
+// escapes is logged, and the stack is left as the contract says for a failed
+// call (arguments gone, failure results pushed).
+void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, int stringSize,
+                 wchar_t* variables, StackEntry** stackTop, ExtraParameters* extra) noexcept;
+
+}  // namespace zh::nsis
+
+// Declares an export with the host's signature; the braces that follow are
+// its body, which always runs inside the call guard.
+#define ZH_EXPORT(name)                                                                           \
+  static void name##_Body(HWND hwndParent, int string_size, wchar_t* variables,                   \
+                          ::zh::nsis::StackEntry** stacktop, ::zh::nsis::ExtraParameters* extra); \
+  extern "C" __declspec(dllexport) void __cdecl name(                                             \
+      HWND parent, int stringSize, wchar_t* variables, ::zh::nsis::StackEntry** stackTop,         \
+      ::zh::nsis::ExtraParameters* extra) {                                                       \
+    static constexpr const ::zh::nsis::ExportContract* kContract =                                \
+        ::zh::nsis::FindContract(#name);                                                          \
+    static_assert(kContract != nullptr, #name " is missing from src/plugin/exports.list");        \
+    ::zh::nsis::CallGuarded(*kContract, &name##_Body, parent, stringSize, variables, stackTop,    \
+                            extra);                                                               \
+  }                                                                                               \
+  static void name##_Body(HWND hwndParent, int string_size, wchar_t* variables,                   \
+                          ::zh::nsis::StackEntry** stacktop, ::zh::nsis::ExtraParameters* extra)
 
 #define ZH_ENTER(register_callback) \
   ((void)hwndParent, ::zh::nsis::Enter(string_size, variables, stacktop, extra, register_callback))
