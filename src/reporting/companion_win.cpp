@@ -7,10 +7,7 @@
 
 namespace zh {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::string> ReadCompanionText(const std::wstring& path) {
   DWORD attrs = GetFileAttributesW(path.c_str());

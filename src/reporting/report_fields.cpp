@@ -1,9 +1,12 @@
 #include "reporting/report_fields.h"
 
+#include <memory>
+#include <mutex>
+
 #include "build_settings.h"
-#include "reporting/companion.h"
-#include "installer/installer_log.h"
 #include "common/text.h"
+#include "installer/installer_log.h"
+#include "reporting/companion.h"
 
 namespace zh {
 
@@ -58,6 +61,33 @@ dovaze::EventParams PluginDataFields(const InstallerContext& context, uint32_t o
   return {{"target_version", WideToUtf8(context.currentVersion)},
           {"is_overseas", Flag(context.overseasFlag)},
           {"os_ver", std::to_string(osVersion)}};
+}
+
+namespace {
+
+// `read` runs once, at the first call; a read that throws is tried again.
+template <class T>
+std::function<T()> Once(std::function<T()> read) {
+  struct Kept {
+    std::once_flag once;
+    std::function<T()> read;
+    T value{};
+  };
+  auto kept = std::make_shared<Kept>();
+  kept->read = std::move(read);
+  return [kept] {
+    std::call_once(kept->once, [&] { kept->value = kept->read(); });
+    return kept->value;
+  };
+}
+
+}  // namespace
+
+FieldSources ReadOnce(FieldSources readers) {
+  readers.osVersion = Once(std::move(readers.osVersion));
+  readers.diskSerial = Once(std::move(readers.diskSerial));
+  readers.adapterText = Once(std::move(readers.adapterText));
+  return readers;
 }
 
 dovaze::DovazeConfig ReportConfig(const std::string& dataDir) {

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "reporting/companion.h"
 #include "nsis_driver_win.h"
+#include "reporting/companion.h"
 
 namespace {
 
