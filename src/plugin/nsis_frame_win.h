@@ -67,21 +67,24 @@ void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, i
 }  // namespace zh::nsis
 
 // Declares an export with the host's signature; the braces that follow are
-// its body, which always runs inside the call guard.
-#define ZH_EXPORT(name)                                                                           \
-  static void name##_Body(HWND hwndParent, int string_size, wchar_t* variables,                   \
-                          ::zh::nsis::StackEntry** stacktop, ::zh::nsis::ExtraParameters* extra); \
-  extern "C" __declspec(dllexport) void __cdecl name(                                             \
-      HWND parent, int stringSize, wchar_t* variables, ::zh::nsis::StackEntry** stackTop,         \
-      ::zh::nsis::ExtraParameters* extra) {                                                       \
-    static constexpr const ::zh::nsis::ExportContract* kContract =                                \
-        ::zh::nsis::FindContract(#name);                                                          \
-    static_assert(kContract != nullptr, #name " is missing from src/plugin/exports.list");        \
-    ::zh::nsis::CallGuarded(*kContract, &name##_Body, parent, stringSize, variables, stackTop,    \
-                            extra);                                                               \
-  }                                                                                               \
-  static void name##_Body(HWND hwndParent, int string_size, wchar_t* variables,                   \
-                          ::zh::nsis::StackEntry** stacktop, ::zh::nsis::ExtraParameters* extra)
+// its body, which always runs inside the call guard. The body is a function
+// of the export's own name (log records name it by __func__).
+#define ZH_EXPORT(name)                                                                       \
+  namespace zh_export_body {                                                                  \
+  static void name(HWND hwndParent, int string_size, wchar_t* variables,                      \
+                   ::zh::nsis::StackEntry** stacktop, ::zh::nsis::ExtraParameters* extra);    \
+  }                                                                                           \
+  extern "C" __declspec(dllexport) void __cdecl name(                                         \
+      HWND parent, int stringSize, wchar_t* variables, ::zh::nsis::StackEntry** stackTop,     \
+      ::zh::nsis::ExtraParameters* extra) {                                                   \
+    static constexpr const ::zh::nsis::ExportContract* kContract =                            \
+        ::zh::nsis::FindContract(#name);                                                      \
+    static_assert(kContract != nullptr, #name " is missing from src/plugin/exports.list");    \
+    ::zh::nsis::CallGuarded(*kContract, &zh_export_body::name, parent, stringSize, variables, \
+                            stackTop, extra);                                                 \
+  }                                                                                           \
+  void zh_export_body::name(HWND hwndParent, int string_size, wchar_t* variables,             \
+                            ::zh::nsis::StackEntry** stacktop, ::zh::nsis::ExtraParameters* extra)
 
 #define ZH_ENTER(register_callback) \
   ((void)hwndParent, ::zh::nsis::Enter(string_size, variables, stacktop, extra, register_callback))

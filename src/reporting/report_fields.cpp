@@ -66,17 +66,23 @@ dovaze::EventParams PluginDataFields(const InstallerContext& context, uint32_t o
 namespace {
 
 // `read` runs once, at the first call; a read that throws is tried again.
+// (A plain lock: std::call_once hangs with some runtimes when the call throws.)
 template <class T>
 std::function<T()> Once(std::function<T()> read) {
   struct Kept {
-    std::once_flag once;
+    std::mutex mutex;
+    bool ready = false;
     std::function<T()> read;
     T value{};
   };
   auto kept = std::make_shared<Kept>();
   kept->read = std::move(read);
   return [kept] {
-    std::call_once(kept->once, [&] { kept->value = kept->read(); });
+    std::lock_guard lock(kept->mutex);
+    if (!kept->ready) {
+      kept->value = kept->read();
+      kept->ready = true;
+    }
     return kept->value;
   };
 }
