@@ -18,7 +18,11 @@
 #include <system_error>
 #include <vector>
 
+#include "collector_fixture.h"
 #include "plugin/nsis_frame_win.h"
+#include "report/client/dovaze_client.h"
+#include "report/transport/endpoint.h"
+#include "reporting/report_fields.h"
 
 namespace {
 
@@ -260,6 +264,66 @@ TEST(ExportGuard, EveryKindOfExceptionGivesTheFailureResult) {
                                             L"below"};
     EXPECT_EQ(left, want) << "kind " << g_kind;
   }
+}
+
+// A whole send cycle (threads, the database, JSON rows, the packet) inside
+// the guard of SendDataReport, with the Nth allocation of the installer's
+// thread failing: every call returns, and the cycle after it still delivers.
+zh::ReportState* g_state = nullptr;
+const zh::SendEnvironment* g_env = nullptr;
+void SendBody(HWND, int stringSize, wchar_t* variables, StackEntry** top,
+              zh::nsis::ExtraParameters* extra) {
+  zh::nsis::Enter(stringSize, variables, top, extra, false);
+  zh::InstallerContext context;
+  context.currentVersion = L"3.8.0";
+  zh::RunSendCycle(*g_state, zh::FieldSet::kGeneral, context, *g_env);
+}
+
+TEST(ExportGuard, SendCycleWithAllocationFailures) {
+  testing_collector::CollectorProcess service;
+  ASSERT_TRUE(service.ok());
+  dovaze::SetCollectPortForTesting(service.port());
+  testing_collector::TempDir dir;
+  const std::string dataDir = dir.path() + "\\";
+  zh::ReportState state;
+  state.enabled = true;
+  state.eventName = "guard_send";
+  const zh::SendEnvironment env{[&] { return dataDir; },
+                                {[] { return int64_t(1700000000000); }, [] { return 10100000u; },
+                                 [] { return std::string("WD-GUARD"); },
+                                 [](const std::wstring&) { return std::optional<std::string>(); },
+                                 [] { return std::string("00-1a-2b-3c-4d-5e"); }}};
+  g_state = &state;
+  g_env = &env;
+  const zh::nsis::ExportContract* send = zh::nsis::FindContract("SendDataReport");
+  ASSERT_NE(send, nullptr);
+  long reached = 0;
+  for (long n = 0; n < 400; ++n) {
+    Stack stack;
+    stack.Push(L"below");
+    std::vector<wchar_t> variables(1024);
+    g_failed = false;
+    g_allocationsLeft = n;
+    g_armedThread = GetCurrentThreadId();
+    zh::nsis::CallGuarded(*send, &SendBody, nullptr, 1024, variables.data(), stack.Top(), nullptr);
+    g_armedThread = 0;
+    std::wstring text;
+    ASSERT_TRUE(stack.Pop(&text));
+    EXPECT_EQ(text, L"below") << "allocation " << n;
+    dovaze::Stop();  // a cycle cut short may have left the client running
+    if (!g_failed) break;
+    ++reached;
+  }
+  std::printf("send cycle: %ld failing allocations tried\n", reached);
+  // The client still works: one more cycle, nothing failing, is delivered.
+  state.eventName = "guard_after";
+  Stack stack;
+  std::vector<wchar_t> variables(1024);
+  zh::nsis::CallGuarded(*send, &SendBody, nullptr, 1024, variables.data(), stack.Top(), nullptr);
+  bool delivered = false;
+  for (const auto& e : service.Events()) delivered |= e.event_code == "guard_after";
+  EXPECT_TRUE(delivered);
+  dovaze::SetCollectPortForTesting(0);
 }
 
 }  // namespace
