@@ -158,10 +158,15 @@ LogRecord& LogRecord::operator<<(std::wstring_view s) {
 
 LogRecord::~LogRecord() {
   if (!LevelName(level_)) return;
-  auto& sink = Sink::Instance();
-  sink.Write(
-      FormatLine(sink.Now(), level_, CurrentPid(), CurrentTid(), file_, line_, function_, text_),
-      level_);
+  // A destructor must not throw: a line that cannot be formatted for want of
+  // memory is lost, as one the file cannot take is.
+  try {
+    auto& sink = Sink::Instance();
+    sink.Write(
+        FormatLine(sink.Now(), level_, CurrentPid(), CurrentTid(), file_, line_, function_, text_),
+        level_);
+  } catch (...) {
+  }
 }
 
 }  // namespace zh::log

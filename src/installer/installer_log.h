@@ -41,7 +41,7 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
   bool Open(const std::string& utf8Path);  // append, share read only, create if missing
   bool IsOpen() const;
-  void Write(std::string_view data);  // writes and flushes
+  void Write(std::string_view data);  // handed to the system at once
   void Close();
 
  private:

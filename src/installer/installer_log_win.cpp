@@ -34,8 +34,10 @@ bool LogFile::IsOpen() const { return bool(impl_->file); }
 void LogFile::Write(std::string_view data) {
   if (!impl_->file) return;
   DWORD written = 0;
+  // Handed to the system at once, so the line survives the installer being
+  // killed; forcing it to the disk as well would cost a disk flush per line
+  // on the installer's thread and protects only against the machine failing.
   WriteFile(impl_->file.get(), data.data(), DWORD(data.size()), &written, nullptr);
-  FlushFileBuffers(impl_->file.get());
 }
 
 void LogFile::Close() { impl_->file.reset(); }

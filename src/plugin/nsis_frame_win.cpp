@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cwchar>
+#include <exception>
 
+#include "installer/installer_log.h"
 #include "plugin/int_rule.h"
+#include "report/client/dovaze_client.h"
 
 namespace zh::nsis {
 
@@ -26,7 +29,18 @@ StackEntry** g_stackTop = nullptr;
 wchar_t* g_variables = nullptr;
 HMODULE g_module = nullptr;
 
-UINT_PTR PluginCallbackProc(int) { return 0; }
+UINT_PTR PluginCallbackProc(int message) {
+  // The host frees the module right after this message; until then it keeps
+  // it loaded, so the report client's threads can be ended in order here.
+  if (message == kUnloadMessage) {
+    try {
+      dovaze::Shutdown();
+    } catch (...) {
+      // Nothing may reach the host; the process is ending anyway.
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -86,5 +100,76 @@ std::wstring PopArg() {
 }
 
 bool StackEmpty() { return !g_stackTop || !*g_stackTop; }
+
+namespace {
+
+constexpr int kMaxContractArgs = 4;
+
+// The texts of the arguments a failure result repeats, copied before the body
+// runs; fixed buffers, because the failure may be that memory ran out.
+struct ArgCopies {
+  wchar_t text[kMaxContractArgs][kMaxArg + 1];
+  int count = 0;
+};
+
+bool RepeatsArguments(const wchar_t* pushes) { return std::wcschr(pushes, L'$') != nullptr; }
+
+void LogFailure(const char* name, const char* what) noexcept {
+  try {
+    ZH_LOG_AS(log::kError, name) << "call failed: " << what;
+  } catch (...) {
+    // The log is what ran out; the result still goes back to the script.
+  }
+}
+
+// Pushes the comma-separated failure values without allocating.
+void PushFailure(const wchar_t* pushes, const ArgCopies& args) {
+  const wchar_t* p = pushes;
+  while (*p) {
+    const wchar_t* end = std::wcschr(p, L',');
+    if (!end) end = p + std::wcslen(p);
+    const size_t n = size_t(end - p);
+    wchar_t value[16] = {};
+    if (n == 2 && p[0] == L'$' && p[1] >= L'1' && p[1] <= L'0' + kMaxContractArgs) {
+      const int index = p[1] - L'1';
+      PushString(index < args.count ? args.text[index] : L"");
+    } else if (n == 2 && p[0] == L'\'' && p[1] == L'\'') {
+      PushString(L"");
+    } else {
+      lstrcpynW(value, p, int(n < std::size(value) ? n + 1 : std::size(value)));
+      PushString(value);
+    }
+    p = *end ? end + 1 : end;
+  }
+}
+
+}  // namespace
+
+void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, int stringSize,
+                 wchar_t* variables, StackEntry** stackTop, ExtraParameters* extra) noexcept {
+  // Where the arguments end: a failed call leaves the stack from there on.
+  StackEntry* below = stackTop ? *stackTop : nullptr;
+  for (int i = 0; i < contract.pops && below; ++i) below = below->next;
+  ArgCopies args;
+  if (stackTop && RepeatsArguments(contract.failurePushes)) {
+    for (StackEntry* e = *stackTop; e != below && args.count < kMaxContractArgs; e = e->next)
+      lstrcpynW(args.text[args.count++], e->text, int(kMaxArg + 1));
+  }
+  try {
+    body(parent, stringSize, variables, stackTop, extra);
+    return;
+  } catch (const std::exception& e) {
+    LogFailure(contract.name, e.what());
+  } catch (...) {
+    LogFailure(contract.name, "unknown exception");
+  }
+  Enter(stringSize, variables, stackTop, extra, false);
+  while (stackTop && *stackTop && *stackTop != below) {
+    StackEntry* top = *stackTop;
+    *stackTop = top->next;
+    GlobalFree(top);
+  }
+  PushFailure(contract.failurePushes, args);
+}
 
 }  // namespace zh::nsis

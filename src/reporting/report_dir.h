@@ -17,4 +17,9 @@ std::wstring ReportDirectory(std::wstring_view appData);
 // own user's; empty when neither resolves (Windows build only).
 std::wstring ReportAppDataFolder();
 
+// The report directory of this machine's signed-in user, created with its
+// parents, as UTF-8; empty when the application-data folder is unknown
+// (Windows build only).
+std::string PrepareReportDirectory();
+
 }  // namespace zh

@@ -2,6 +2,8 @@
 // windows.h first: shlobj.h depends on it.
 #include <shlobj.h>
 
+#include "common/text.h"
+#include "installer/installer_log.h"
 #include "process/processes_win.h"
 #include "reporting/report_dir.h"
 #include "win/scoped_win.h"
@@ -20,6 +22,15 @@ std::wstring ReportAppDataFolder() {
   if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
     return folder;
   return {};
+}
+
+std::string PrepareReportDirectory() {
+  const std::wstring dir = ReportDirectory(ReportAppDataFolder());
+  if (dir.empty()) return {};
+  if (!log::CreateDirectories(dir)) {
+    ZH_LOG_AS(log::kError, "SendDataReport") << "cannot create report directory: " << dir;
+  }
+  return WideToUtf8(dir);
 }
 
 }  // namespace zh

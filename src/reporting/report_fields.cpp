@@ -1,5 +1,8 @@
 #include "reporting/report_fields.h"
 
+#include <memory>
+#include <mutex>
+
 #include "build_settings.h"
 #include "common/text.h"
 #include "installer/installer_log.h"
@@ -58,6 +61,39 @@ dovaze::EventParams PluginDataFields(const InstallerContext& context, uint32_t o
   return {{"target_version", WideToUtf8(context.currentVersion)},
           {"is_overseas", Flag(context.overseasFlag)},
           {"os_ver", std::to_string(osVersion)}};
+}
+
+namespace {
+
+// `read` runs once, at the first call; a read that throws is tried again.
+// (A plain lock: std::call_once hangs with some runtimes when the call throws.)
+template <class T>
+std::function<T()> Once(std::function<T()> read) {
+  struct Kept {
+    std::mutex mutex;
+    bool ready = false;
+    std::function<T()> read;
+    T value{};
+  };
+  auto kept = std::make_shared<Kept>();
+  kept->read = std::move(read);
+  return [kept] {
+    std::lock_guard lock(kept->mutex);
+    if (!kept->ready) {
+      kept->value = kept->read();
+      kept->ready = true;
+    }
+    return kept->value;
+  };
+}
+
+}  // namespace
+
+FieldSources ReadOnce(FieldSources readers) {
+  readers.osVersion = Once(std::move(readers.osVersion));
+  readers.diskSerial = Once(std::move(readers.diskSerial));
+  readers.adapterText = Once(std::move(readers.adapterText));
+  return readers;
 }
 
 dovaze::DovazeConfig ReportConfig(const std::string& dataDir) {

@@ -33,7 +33,16 @@ struct FieldSources {
   std::function<std::string()> adapterText;
 };
 
-FieldSources HostFieldSources();  // Windows build only
+// The same sources, except that the machine facts (OS version, disk serial,
+// adapter text) are read at most once each, when first asked for, and then
+// kept: they do not change while an installer runs, and reading them costs
+// device and network queries. The clock and the companion library are read
+// on every call.
+FieldSources ReadOnce(FieldSources readers);
+
+// The readers of this machine, machine facts read once per process (Windows
+// build only).
+const FieldSources& HostFieldSources();
 
 // The general field set, written into `fields` with insert-or-replace.
 void SetDefaultDataFields(dovaze::EventParams& fields, const InstallerContext& context,
@@ -46,9 +55,24 @@ dovaze::EventParams PluginDataFields(const InstallerContext& context, uint32_t o
 // backslash.
 dovaze::DovazeConfig ReportConfig(const std::string& dataDir);
 
-// One whole start-to-stop cycle of the report client. Nothing happens while
-// reporting is off; `dataDir` is only then asked for and created.
-void RunSendCycle(ReportState& state, const std::function<std::string()>& dataDir,
-                  const std::function<dovaze::EventParams()>& fields);
+enum class FieldSet { kGeneral, kPlugin };
+
+// What a send cycle takes from its surroundings.
+struct SendEnvironment {
+  // Creates the report directory and gives it as UTF-8 ending in a
+  // backslash; empty when there is none.
+  std::function<std::string()> reportDir;
+  FieldSources sources;
+};
+
+// The report directory of the signed-in user and this machine's readers
+// (Windows build only).
+const SendEnvironment& HostSendEnvironment();
+
+// One whole start-to-stop cycle of the report client with the field set
+// `set` built from `context`. Nothing happens while reporting is off; the
+// directory is only then asked for and created.
+void RunSendCycle(ReportState& state, FieldSet set, const InstallerContext& context,
+                  const SendEnvironment& environment);
 
 }  // namespace zh

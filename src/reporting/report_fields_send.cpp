@@ -7,16 +7,21 @@
 
 namespace zh {
 
-void RunSendCycle(ReportState& state, const std::function<std::string()>& dataDir,
-                  const std::function<dovaze::EventParams()>& fields) {
+void RunSendCycle(ReportState& state, FieldSet set, const InstallerContext& context,
+                  const SendEnvironment& environment) {
   if (!state.enabled) return;
-  const std::string dir = dataDir();
+  const std::string dir = environment.reportDir();
   if (dir.empty()) {
     ZH_LOG(log::kError) << "no report directory, event not sent";
     return;
   }
   dovaze::InitSDK(ReportConfig(dir));
-  dovaze::SetCommonParams(fields());
+  dovaze::EventParams fields;
+  if (set == FieldSet::kGeneral)
+    SetDefaultDataFields(fields, context, environment.sources);
+  else
+    fields = PluginDataFields(context, environment.sources.osVersion());
+  dovaze::SetCommonParams(fields);
   dovaze::Report(EventNameForSend(state), state.params, 0);
   // Gives the worker a moment to pick the event up before Stop drains it.
   std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,26 +1,10 @@
 // The script's side of event reporting and the installer start time.
 #include "common/text.h"
 #include "installer/installer_context.h"
-#include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
-#include "reporting/host_facts.h"
-#include "reporting/report_dir.h"
 #include "reporting/report_fields.h"
 
 using namespace zh;
-
-namespace {
-
-std::string PreparedReportDirectory() {
-  const std::wstring dir = ReportDirectory(ReportAppDataFolder());
-  if (dir.empty()) return {};
-  if (!log::CreateDirectories(dir)) {
-    ZH_LOG_AS(log::kError, "SendDataReport") << "cannot create report directory: " << dir;
-  }
-  return WideToUtf8(dir);
-}
-
-}  // namespace
 
 // The setters keep state for later calls, so they too keep the module loaded;
 // otherwise a switch set before any other call would be lost at unload.
@@ -44,17 +28,12 @@ ZH_EXPORT(UpdateReportData) {
 
 ZH_EXPORT(SendDataReport) {
   ZH_ENTER(true);
-  RunSendCycle(Reporting(), PreparedReportDirectory, [] {
-    dovaze::EventParams fields;
-    SetDefaultDataFields(fields, Context(), HostFieldSources());
-    return fields;
-  });
+  RunSendCycle(Reporting(), FieldSet::kGeneral, Context(), HostSendEnvironment());
 }
 
 ZH_EXPORT(SendPluginDataReport) {
   ZH_ENTER(true);
-  RunSendCycle(Reporting(), PreparedReportDirectory,
-               [] { return PluginDataFields(Context(), ReadOsVersionNumber()); });
+  RunSendCycle(Reporting(), FieldSet::kPlugin, Context(), HostSendEnvironment());
 }
 
 ZH_EXPORT(InitCmsReport) {

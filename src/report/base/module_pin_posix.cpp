@@ -4,5 +4,6 @@ namespace dovaze {
 
 // The native build links the client statically; there is nothing to unload.
 void PinModule() {}
+void ReleaseModulePin() {}
 
 }  // namespace dovaze

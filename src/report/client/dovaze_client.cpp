@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "build_settings.h"
+#include "report/base/module_pin.h"
 #include "report/client_log/log.h"
 #include "report/device/seq_id_generator.h"
 #include "report/records/stored_config.h"
@@ -16,6 +17,7 @@ namespace {
 
 EventParams g_common;
 std::atomic<uint64_t> g_seq{0};
+std::atomic<bool> g_transport_used{false};
 
 constexpr int kBuildAttempts = 3;
 
@@ -43,6 +45,7 @@ void InitSDK(const DovazeConfig& config) {
   DovazeConfig& stored = StoredConfig();
   stored = config;
   if (config.debug) stored.app_key = zh::settings::kDebugAppKey;
+  g_transport_used = true;
   TransportMgr::Instance().Start();
   LOG_INFO("DovazeClient::InitSDK")
       << "sdk init debug:" << (config.debug ? "true" : "false") << ", db path:" << config.data_dir;
@@ -95,5 +98,11 @@ void Report(const std::string& event_code, const EventParams& params, int32_t pr
 }
 
 void Stop() { TransportMgr::Instance().Stop(); }
+
+void Shutdown() {
+  if (g_transport_used) Stop();
+  minilib::StopProcessLogger();
+  ReleaseModulePin();
+}
 
 }  // namespace dovaze

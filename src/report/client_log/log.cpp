@@ -29,13 +29,18 @@ void RotateFile(const std::wstring& path) {
   RenameLogFile(path, backup);
 }
 
-// Tears the process-wide logger down at unload. The object itself is never
-// freed: the detached writer may still be inside it.
+// The process-wide logger; never freed, so that a late record racing the
+// stop still finds a valid object.
+std::atomic<Logger*> g_logger{nullptr};
+std::atomic<bool> g_abandoned{false};
+std::mutex g_stop_mutex;
+
+// Tears the process-wide logger down when the module's objects are destroyed,
+// unless the unload callback has done so already or the process is ending
+// without its threads.
 struct ProcessLoggerStopper {
-  Logger* logger = nullptr;
   ~ProcessLoggerStopper() {
-    g_stopped = true;
-    if (logger) logger->Shutdown(1000);
+    if (!g_abandoned) StopProcessLogger();
   }
 };
 ProcessLoggerStopper g_stopper;
@@ -86,28 +91,41 @@ std::wstring ProcessLogPath() {
 
 bool LoggingStopped() { return g_stopped; }
 
-Logger::Logger(std::wstring path, bool detached) : path_(std::move(path)) { start(detached); }
-
-Logger::~Logger() {
-  Shutdown(-1);
-  if (writer_.joinable()) writer_.join();
+void StopProcessLogger() {
+  std::lock_guard lock(g_stop_mutex);
+  g_stopped = true;
+  if (Logger* logger = g_logger.load()) logger->Stop();
 }
+
+void AbandonProcessLogger() {
+  g_abandoned = true;
+  g_stopped = true;
+}
+
+Logger::Logger(std::wstring path) : path_(std::move(path)) { start(); }
+
+Logger::~Logger() { Stop(); }
 
 Logger& Logger::Get() {
   static Logger* instance = [] {
-    // The writer thread runs module code until unload.
+    // The writer thread runs module code until it is joined.
     dovaze::PinModule();
-    auto* logger = new Logger(ProcessLogPath(), true);
-    g_stopper.logger = logger;
+    auto* logger = new Logger(ProcessLogPath());
+    g_logger = logger;
     return logger;
   }();
   return *instance;
 }
 
-void Logger::start(bool detached) {
+void Logger::start() {
   writer_ = std::thread([this] { WriterLoop(); });
-  if (detached) writer_.detach();
-  Submit(kLevelStart, __FILE__, "minilib::Logger::start", __LINE__, CurrentThreadId(), L"Start...");
+  try {
+    Submit(kLevelStart, __FILE__, "minilib::Logger::start", __LINE__, CurrentThreadId(),
+           L"Start...");
+  } catch (...) {
+    Stop();  // a running writer must be joined before the logger can fail
+    throw;
+  }
 }
 
 void Logger::Submit(int32_t level, const char* file, const char* function, int32_t line,
@@ -127,7 +145,7 @@ void Logger::Submit(int32_t level, const char* file, const char* function, int32
   cv_.notify_one();
 }
 
-void Logger::Shutdown(int max_wait_ms) {
+void Logger::Stop() {
   {
     // Under the mutex, so the writer cannot miss the wake-up between its
     // check and its wait.
@@ -135,10 +153,7 @@ void Logger::Shutdown(int max_wait_ms) {
     stop_ = true;
   }
   cv_.notify_all();
-  if (max_wait_ms < 0) return;  // the destructor joins instead
-  // Polled without the mutex: at process exit the writer may already be gone.
-  for (int waited = 0; !done_ && waited < max_wait_ms; ++waited)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (writer_.joinable()) writer_.join();
 }
 
 void Logger::WriterLoop() {
@@ -177,7 +192,6 @@ void Logger::WriterLoop() {
     std::fclose(file);
     if (size > kRotateSize) RotateFile(path_);
   }
-  done_ = true;
 }
 
 LogRecord::LogRecord(int32_t level, const char* file, const char* function, int32_t line)
@@ -187,7 +201,12 @@ LogRecord::LogRecord(int32_t level, const char* file, const char* function, int3
 
 LogRecord::~LogRecord() {
   if (g_stopped) return;
-  Logger::Get().Submit(level_, file_, function_, line_, thread_id_, std::move(message_));
+  // A destructor must not throw: a line that cannot be queued (no memory, no
+  // writer thread) is lost, as an unwritable file loses it.
+  try {
+    Logger::Get().Submit(level_, file_, function_, line_, thread_id_, std::move(message_));
+  } catch (...) {
+  }
 }
 
 LogRecord& LogRecord::operator<<(std::wstring_view text) {

@@ -47,9 +47,8 @@ std::wstring ProcessLogPath();
 
 class Logger {
  public:
-  // Starts the writer thread and queues the "Start..." line. A detached
-  // writer is never joined (the process-wide logger's lives until unload).
-  explicit Logger(std::wstring path, bool detached = false);
+  // Starts the writer thread and queues the "Start..." line.
+  explicit Logger(std::wstring path);
   // Stops the writer, which writes what is queued and the end line.
   ~Logger();
   Logger(const Logger&) = delete;
@@ -64,11 +63,12 @@ class Logger {
   // Lines the writer has put into the file so far.
   size_t lines_written() const { return lines_written_; }
 
-  // Sets the stop flag and waits (bounded) for the writer's end line.
-  void Shutdown(int max_wait_ms);
+  // Sets the stop flag and joins the writer once it has written what is
+  // queued and the end line. Call it only while the writer can still run.
+  void Stop();
 
  private:
-  void start(bool detached);
+  void start();
   void WriterLoop();
 
   std::wstring path_;
@@ -77,12 +77,21 @@ class Logger {
   std::mutex mutex_;
   std::deque<std::unique_ptr<LogEntry>> queue_;
   std::atomic<bool> stop_{false};
-  std::atomic<bool> done_{false};
   std::atomic<size_t> lines_written_{0};
 };
 
 // Set when the process-wide logger is torn down; records are dropped after.
 bool LoggingStopped();
+
+// Ends the process-wide logger in order: its writer writes what is queued and
+// the end line, then is joined. Later records are dropped. Called when the
+// host is about to unload the library, while every thread still runs.
+void StopProcessLogger();
+
+// The process is ending and the system has already ended the writer: only
+// drop later records. Waiting for the writer, or taking a lock it may have
+// held, would hang the exit.
+void AbandonProcessLogger();
 
 class LogRecord {
  public:

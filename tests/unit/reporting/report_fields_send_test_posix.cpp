@@ -13,6 +13,12 @@ using testing_collector::TempDir;
 
 class SendCycle : public ::testing::Test {
  protected:
+  static zh::FieldSources Sources() {
+    return {[] { return int64_t(1700000000000); }, [] { return 10100000u; },
+            [] { return std::string("WD-1"); },
+            [](const std::wstring&) { return std::optional<std::string>(); },
+            [] { return std::string("00-1a-2b-3c-4d-5e"); }};
+  }
   void SetUp() override {
     ASSERT_TRUE(service.ok());
     dovaze::SetCollectPortForTesting(service.port());
@@ -31,8 +37,8 @@ TEST_F(SendCycle, DeliversTheFieldsAndTheScriptsParameters) {
   ctx.currentVersion = L"3.8.0";
   ctx.overseasFlag = true;
   const std::string dataDir = dir.path() + "/";
-  zh::RunSendCycle(
-      state, [&] { return dataDir; }, [&] { return zh::PluginDataFields(ctx, 10100000); });
+  zh::SendEnvironment env{[&] { return dataDir; }, Sources()};
+  zh::RunSendCycle(state, zh::FieldSet::kPlugin, ctx, env);
 
   EXPECT_EQ(state.eventName, "install_pkg_win_private_cloud");
   const auto events = service.Events();
@@ -51,14 +57,16 @@ TEST_F(SendCycle, DeliversTheFieldsAndTheScriptsParameters) {
 TEST_F(SendCycle, NoDirectoryNoSend) {
   zh::ReportState state;
   state.enabled = true;
-  bool fieldsBuilt = false;
-  zh::RunSendCycle(
-      state, [] { return std::string(); },
-      [&] {
-        fieldsBuilt = true;
-        return dovaze::EventParams{};
-      });
-  EXPECT_FALSE(fieldsBuilt);
+  int factsRead = 0;
+  zh::FieldSources sources = Sources();
+  sources.osVersion = [&] {
+    ++factsRead;
+    return 10100000u;
+  };
+  zh::SendEnvironment env{[] { return std::string(); }, sources};
+  for (auto set : {zh::FieldSet::kGeneral, zh::FieldSet::kPlugin})
+    zh::RunSendCycle(state, set, zh::InstallerContext{}, env);
+  EXPECT_EQ(factsRead, 0);
   EXPECT_TRUE(service.Events().empty());
 }
 

@@ -149,18 +149,17 @@ TEST(ReportFields, Configuration) {
 
 TEST(ReportFields, SwitchOffTouchesNothing) {
   zh::ReportState state;
+  FakeHost host;
   bool asked = false;
-  zh::RunSendCycle(
-      state,
-      [&] {
-        asked = true;
-        return std::string("unused");
-      },
-      [&] {
-        asked = true;
-        return EventParams{};
-      });
+  zh::SendEnvironment env{[&] {
+                            asked = true;
+                            return std::string("unused");
+                          },
+                          host.Sources()};
+  for (auto set : {zh::FieldSet::kGeneral, zh::FieldSet::kPlugin})
+    zh::RunSendCycle(state, set, BaseContext(), env);
   EXPECT_FALSE(asked);
+  EXPECT_EQ(host.clockReads, 0);
   EXPECT_TRUE(state.eventName.empty());
 }
 

@@ -73,12 +73,17 @@ class PluginHost {
   bool LastCallRegistered() const { return lastRegistered_; }
   HMODULE Module() const { return module_; }
   static HMODULE RegisteredModule() { return registeredModule_; }
+  // Sends the host's last message to the registered callback, as the
+  // installer does before it frees the module; returns the callback's answer.
+  static UINT_PTR SendUnload() {
+    return registeredCallback_ ? registeredCallback_(nsis::kUnloadMessage) : UINT_PTR(-1);
+  }
 
  private:
   static int __stdcall Register(HMODULE module, nsis::PluginCallback callback) {
     ++registrations_;
     registeredModule_ = module;
-    if (callback) callback(0);
+    registeredCallback_ = callback;
     return 0;
   }
 
@@ -90,6 +95,7 @@ class PluginHost {
   bool lastRegistered_ = false;
   static inline int registrations_ = 0;
   static inline HMODULE registeredModule_ = nullptr;
+  static inline nsis::PluginCallback registeredCallback_ = nullptr;
 };
 
 }  // namespace zh::test

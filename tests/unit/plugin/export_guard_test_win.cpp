@@ -1,0 +1,329 @@
+// No exception crosses an export into the host. This program replaces the
+// allocator so that the Nth allocation of the installer's thread fails; each
+// export linked into it is called with harmless arguments while the failure
+// is moved one allocation further each time, until a call completes without
+// reaching it. Every call must return to its caller, and a call that failed
+// must leave its documented failure result in place of its arguments.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "collector_fixture.h"
+#include "plugin/nsis_frame_win.h"
+#include "report/client/dovaze_client.h"
+#include "report/transport/endpoint.h"
+#include "reporting/report_fields.h"
+
+namespace {
+
+// Armed for one thread only: the report client's own threads keep working.
+DWORD g_armedThread = 0;
+long g_allocationsLeft = -1;
+bool g_failed = false;
+
+void* Allocate(size_t n) {
+  if (g_armedThread && GetCurrentThreadId() == g_armedThread && g_allocationsLeft >= 0 &&
+      g_allocationsLeft-- == 0) {
+    g_armedThread = 0;
+    g_failed = true;
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using zh::nsis::StackEntry;
+
+// A host stack over this program's own exports.
+class Stack {
+ public:
+  ~Stack() {
+    while (Pop()) {
+    }
+  }
+  void Push(const std::wstring& text) {
+    auto* e = static_cast<StackEntry*>(
+        GlobalAlloc(GPTR, sizeof(StackEntry) + (text.size() + 1) * sizeof(wchar_t)));
+    lstrcpyW(e->text, text.c_str());
+    e->next = top_;
+    top_ = e;
+  }
+  bool Pop(std::wstring* text = nullptr) {
+    if (!top_) return false;
+    StackEntry* e = top_;
+    if (text) *text = e->text;
+    top_ = e->next;
+    GlobalFree(e);
+    return true;
+  }
+  StackEntry** Top() { return &top_; }
+
+ private:
+  StackEntry* top_ = nullptr;
+};
+
+using Export = void(__cdecl*)(HWND, int, wchar_t*, StackEntry**, zh::nsis::ExtraParameters*);
+
+Export Find(const char* name) {
+  return reinterpret_cast<Export>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(nullptr), name)));
+}
+
+int __stdcall IgnoreRegistration(HMODULE, zh::nsis::PluginCallback) { return 0; }
+
+struct Call {
+  const char* name;
+  std::vector<std::wstring> args;       // top first
+  std::vector<std::wstring> onFailure;  // left on the stack, top first
+  std::function<void()> prepare = [] {};
+  bool resultVaries = false;  // a handle value: only its count is compared
+};
+
+std::wstring Temp(const wchar_t* leaf) {
+  wchar_t dir[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, dir);
+  return std::wstring(dir) + leaf;
+}
+
+// Calls the export with the Nth allocation failing; true when the failure
+// was reached. What the call left above `below` goes to `left`, top first.
+bool CallFailing(const Call& c, long n, std::vector<std::wstring>& left) {
+  Stack stack;
+  stack.Push(L"below");
+  for (auto it = c.args.rbegin(); it != c.args.rend(); ++it) stack.Push(*it);
+  std::vector<wchar_t> variables(25 * 1024);
+  zh::nsis::ExtraParameters extra{};
+  extra.registerPluginCallback = &IgnoreRegistration;
+  Export fn = Find(c.name);
+  EXPECT_NE(fn, nullptr) << c.name;
+  if (!fn) return false;
+  g_failed = false;
+  g_allocationsLeft = n;
+  g_armedThread = GetCurrentThreadId();
+  fn(nullptr, 1024, variables.data(), stack.Top(), &extra);  // must return
+  g_armedThread = 0;
+  left.clear();
+  std::wstring text;
+  while (stack.Pop(&text)) left.push_back(text);
+  EXPECT_FALSE(left.empty()) << c.name << " took more than its arguments";
+  if (!left.empty()) {
+    EXPECT_EQ(left.back(), L"below") << c.name;
+    left.pop_back();
+  }
+  return g_failed;
+}
+
+TEST(ExportGuard, AllocationFailureAnywhereGivesTheFailureResult) {
+  const std::wstring file = Temp(L"zh_guard_md5.txt");
+  std::ofstream(std::filesystem::path(file)) << "guard";
+  const std::wstring tree = Temp(L"zh_guard_tree");
+  auto makeTree = [tree] {
+    CreateDirectoryW(tree.c_str(), nullptr);
+    std::ofstream(std::filesystem::path(tree + L"\\a.txt")) << "a";
+  };
+  const std::wstring md5 = L"00000000000000000000000000000000";
+  const std::vector<Call> calls = {
+      {"SetCurrentInstallDir", {Temp(L"zh_guard_inst"), L"0"}, {}},
+      {"SetCurrentInstallVersionDir", {Temp(L"zh_guard_inst\\1.0")}, {}},
+      {"SetCurrentVersion", {L"1.0"}, {}},
+      {"SetPreviousInstallDir", {Temp(L"zh_guard_old")}, {}},
+      {"SetPreviousVersion", {L"0.9"}, {}},
+      {"SetDevFlag", {L"not the flag text"}, {}},
+      {"SetOverseasFlag", {}, {}},
+      {"LogDebug", {L"guard debug line"}, {}},
+      {"LogInfo", {L"guard info line"}, {}},
+      {"LogError", {L"guard error line"}, {}},
+      {"RemoveDirectoryRecursively", {tree, L""}, {}, makeTree},
+      {"DeletePendingFile", {L""}, {}},
+      {"CheckDiskFreeSpace", {L"C:\\", L"1"}, {L"0"}},
+      {"MD5Check", {file, md5}, {L"1", file, md5, L""}},
+      {"UpdatePinnedTaskbar", {}, {}},
+      {"FindProcessByName", {L"zh_guard_none.exe"}, {L"0"}},
+      {"FindZaraziProcess", {}, {L"0"}},
+      {"KillProcessByName", {L"zh_guard_none.exe", L"0"}, {}},
+      {"WaitForMultipleHandles", {L"zh_guard_m", L"zh_guard_e", L"0"}, {L"4"}},
+      {"ZaraziCreateEvent", {L"zh_guard_event"}, {L"0"}, [] {}, true},
+      {"ZaraziCreateMutex", {L"zh_guard_mutex", L"0"}, {L"0"}, [] {}, true},
+      {"ShellExec", {Temp(L"zh_guard_none.exe"), L"", L"0"}, {L"0"}},
+      {"ShellExecWait", {Temp(L"zh_guard_none.exe"), L""}, {L"-1"}},
+      {"SetSendDataReportFlag", {L"0"}, {}},
+      {"SetRidereEventName", {L"guard_event"}, {}},
+      {"UpdateReportData", {L"guard_key", L"guard value"}, {}},
+      {"SendDataReport", {}, {}},
+      {"SendPluginDataReport", {}, {}},
+      {"InitCmsReport", {L"a", L"b", L"c", L"d"}, {}},
+      {"AssocFileWithZarazi", {L""}, {}},
+      {"FWInit", {}, {}},
+      {"FWAddApplication", {L"", L""}, {}},
+      {"FWRemoveApplication", {L""}, {}},
+      {"ChangeWindowsSize", {L"0", L"1", L"1"}, {}},
+      {"ChangeEditToSuitableSize", {L"0", L"0"}, {}},
+      {"StartInstall", {}, {}},
+  };
+  constexpr long kMostAllocations = 400;
+  for (const Call& c : calls) {
+    // The call's own result, with nothing failing.
+    c.prepare();
+    std::vector<std::wstring> normal;
+    ASSERT_FALSE(CallFailing(c, -1, normal));
+    long failures = 0, failureResults = 0;
+    for (long n = 0; n < kMostAllocations; ++n) {
+      c.prepare();
+      std::vector<std::wstring> left;
+      const bool failed = CallFailing(c, n, left);
+      if (::testing::Test::HasFailure()) return;
+      if (!failed) break;  // the call got through: every allocation was tried
+      ++failures;
+      // A failure the call absorbs (a log line lost) still gives its own
+      // result; one that ends the call gives the failure result.
+      if (left == c.onFailure) {
+        ++failureResults;
+        continue;
+      }
+      if (c.resultVaries)
+        EXPECT_EQ(left.size(), normal.size()) << c.name << " with allocation " << n << " failing";
+      else
+        EXPECT_EQ(left, normal) << c.name << " with allocation " << n << " failing";
+    }
+    std::printf("%-28s %3ld allocations made to fail, %3ld gave the failure result\n", c.name,
+                failures, failureResults);
+  }
+  DeleteFileW(file.c_str());
+  RemoveDirectoryW((tree).c_str());
+}
+
+// The kinds the guard meets besides memory: a thread that cannot start, the
+// database wrapper's and the JSON library's errors, anything not derived from
+// std::exception. Each leaves the arguments gone and the failure result.
+void ThrowFromBody(int kind) {
+  switch (kind) {
+    case 0:
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    case 1:
+      throw std::runtime_error("database is locked");
+    case 2:
+      throw std::out_of_range("json key not found");
+    default:
+      throw 42;
+  }
+}
+
+int g_kind = 0;
+void ThrowingBody(HWND, int stringSize, wchar_t* variables, StackEntry** top,
+                  zh::nsis::ExtraParameters* extra) {
+  zh::nsis::Enter(stringSize, variables, top, extra, false);
+  zh::nsis::PopArg();                // one argument taken, one left behind
+  zh::nsis::PushString(L"partial");  // and a result half made
+  ThrowFromBody(g_kind);
+}
+
+TEST(ExportGuard, EveryKindOfExceptionGivesTheFailureResult) {
+  const zh::nsis::ExportContract* md5 = zh::nsis::FindContract("MD5Check");
+  ASSERT_NE(md5, nullptr);
+  for (g_kind = 0; g_kind < 4; ++g_kind) {
+    Stack stack;
+    stack.Push(L"below");
+    stack.Push(L"expected digest");
+    stack.Push(L"C:\\file.bin");
+    std::vector<wchar_t> variables(1024);
+    zh::nsis::CallGuarded(*md5, &ThrowingBody, nullptr, 1024, variables.data(), stack.Top(),
+                          nullptr);
+    std::vector<std::wstring> left;
+    std::wstring text;
+    while (stack.Pop(&text)) left.push_back(text);
+    const std::vector<std::wstring> want = {L"1", L"C:\\file.bin", L"expected digest", L"",
+                                            L"below"};
+    EXPECT_EQ(left, want) << "kind " << g_kind;
+  }
+}
+
+// A whole send cycle (threads, the database, JSON rows, the packet) inside
+// the guard of SendDataReport, with the Nth allocation of the installer's
+// thread failing: every call returns, and the cycle after it still delivers.
+zh::ReportState* g_state = nullptr;
+const zh::SendEnvironment* g_env = nullptr;
+void SendBody(HWND, int stringSize, wchar_t* variables, StackEntry** top,
+              zh::nsis::ExtraParameters* extra) {
+  zh::nsis::Enter(stringSize, variables, top, extra, false);
+  zh::InstallerContext context;
+  context.currentVersion = L"3.8.0";
+  zh::RunSendCycle(*g_state, zh::FieldSet::kGeneral, context, *g_env);
+}
+
+TEST(ExportGuard, SendCycleWithAllocationFailures) {
+  testing_collector::CollectorProcess service;
+  ASSERT_TRUE(service.ok());
+  dovaze::SetCollectPortForTesting(service.port());
+  testing_collector::TempDir dir;
+  const std::string dataDir = dir.path() + "\\";
+  zh::ReportState state;
+  state.enabled = true;
+  state.eventName = "guard_send";
+  const zh::SendEnvironment env{[&] { return dataDir; },
+                                {[] { return int64_t(1700000000000); }, [] { return 10100000u; },
+                                 [] { return std::string("WD-GUARD"); },
+                                 [](const std::wstring&) { return std::optional<std::string>(); },
+                                 [] { return std::string("00-1a-2b-3c-4d-5e"); }}};
+  g_state = &state;
+  g_env = &env;
+  const zh::nsis::ExportContract* send = zh::nsis::FindContract("SendDataReport");
+  ASSERT_NE(send, nullptr);
+  long reached = 0;
+  for (long n = 0; n < 400; ++n) {
+    Stack stack;
+    stack.Push(L"below");
+    std::vector<wchar_t> variables(1024);
+    g_failed = false;
+    g_allocationsLeft = n;
+    g_armedThread = GetCurrentThreadId();
+    zh::nsis::CallGuarded(*send, &SendBody, nullptr, 1024, variables.data(), stack.Top(), nullptr);
+    g_armedThread = 0;
+    std::wstring text;
+    ASSERT_TRUE(stack.Pop(&text));
+    EXPECT_EQ(text, L"below") << "allocation " << n;
+    dovaze::Stop();  // a cycle cut short may have left the client running
+    if (!g_failed) break;
+    ++reached;
+  }
+  std::printf("send cycle: %ld failing allocations tried\n", reached);
+  // The client still works: one more cycle, nothing failing, is delivered.
+  state.eventName = "guard_after";
+  Stack stack;
+  std::vector<wchar_t> variables(1024);
+  zh::nsis::CallGuarded(*send, &SendBody, nullptr, 1024, variables.data(), stack.Top(), nullptr);
+  bool delivered = false;
+  for (const auto& e : service.Events()) delivered |= e.event_code == "guard_after";
+  EXPECT_TRUE(delivered);
+  dovaze::SetCollectPortForTesting(0);
+}
+
+}  // namespace
