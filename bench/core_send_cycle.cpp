@@ -8,12 +8,12 @@
 
 #include "build_settings.h"
 #include "core_bench_support.h"
-#include "report/transport/endpoint.h"
 #include "report/client/dovaze_client.h"
-#include "report/wire/client_packet.h"
 #include "report/records/stored_config.h"
 #include "report/storage/request_storage.h"
+#include "report/transport/endpoint.h"
 #include "report/upload/uploader.h"
+#include "report/wire/client_packet.h"
 
 namespace {
 
@@ -55,16 +55,15 @@ void BM_SendCycleFloor(benchmark::State& state) {
   dovaze::Bytes frame;
   dovaze::BuildPacket("bench_cycle", params, frame);
   auto request = dovaze::DovazeRequest::Create("bench_cycle", frame, params);
-  dovaze::SetTransportRunning(true);
   dovaze::TcpUploader uploader;
   for (auto _ : state) {
     std::string response;
-    uploader.Upload(zh::settings::kCollectHost, service.port(), frame, response);
+    uploader.Upload(zh::settings::kCollectHost, service.port(), frame, response,
+                    dovaze::LimitsFor(true));
     int64_t id = 0;
     store.RecordRequest(request, true, id);
     store.DeleteRequest(id);
   }
-  dovaze::SetTransportRunning(false);
 }
 BENCHMARK(BM_SendCycleFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
