@@ -1,14 +1,9 @@
 // Peers that misbehave on purpose, run in-process over real TCP: what the
 // uploader takes in from the network is bounded in time and size.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -18,59 +13,13 @@
 #include "report/wire/dovaze_wire.h"
 #include "report/wire/sealing/gzip_stream.h"
 #include "report/wire/sealing/sealing.h"
+#include "tcp_peer_posix.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Accepts one connection on a port of its own, reads the request to its end,
-// then answers with `answer` (which gets the connection's descriptor).
-class Peer {
- public:
-  explicit Peer(std::function<void(int)> answer) : answer_(std::move(answer)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof at;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&at), len) != 0 || listen(listener_, 4) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &len) != 0)
-      return;
-    port_ = ntohs(at.sin_port);
-    thread_ = std::thread([this] {
-      int c = accept(listener_, nullptr, nullptr);
-      if (c < 0) return;
-      char buf[4096];
-      while (::recv(c, buf, sizeof buf, 0) > 0) {
-      }
-      answer_(c);
-      ::close(c);
-    });
-  }
-  ~Peer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    ::close(listener_);
-  }
-  int port() const { return port_; }
-
- private:
-  std::function<void(int)> answer_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
-
-// Writes all of data; false once the client has gone.
-bool Write(int c, const std::string& data) {
-  size_t sent = 0;
-  while (sent < data.size()) {
-    ssize_t n = ::send(c, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += size_t(n);
-  }
-  return true;
-}
+using testing_peer::Peer;
 
 struct Outcome {
   bool ok = false;
@@ -94,8 +43,8 @@ TEST(UploadBounds, TricklingPeerCannotStretchTheCallPastItsDeadline) {
   // One byte every 100 ms: each wait for data is met, so only the deadline
   // of the whole call ends it. The peer would go on for 30 s.
   std::atomic<int> trickled{0};
-  Peer peer([&](int c) {
-    for (int i = 0; i < 300 && Write(c, "x"); ++i) {
+  Peer peer([&](int c, int) {
+    for (int i = 0; i < 300 && Peer::Write(c, "x"); ++i) {
       ++trickled;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -116,12 +65,12 @@ TEST(UploadBounds, AnswerLongerThanAFrameIsRefusedWithoutReadingOn) {
                {64u << 20, false}};
   for (const auto& c : cases) {
     std::atomic<size_t> written{0};
-    Peer peer([&](int s) {
+    Peer peer([&](int s, int) {
       std::string block(64 * 1024, 'F');
       size_t left = c.answer;
       while (left > 0) {
         size_t n = std::min(left, block.size());
-        if (!Write(s, block.substr(0, n))) return;
+        if (!Peer::Write(s, block.substr(0, n))) return;
         written += n;
         left -= n;
       }
