@@ -96,6 +96,9 @@ void TransportMgr::Stop() {
   settling_ = true;
   RunCallbacks();
   settling_ = false;
+  // Nothing of this run is in flight any more: what it left marked running
+  // may be taken by the next start of any installer.
+  if (store_) store_->ReleaseOwnership();
   stopped_ = true;
 }
 

@@ -1,0 +1,42 @@
+#include "common/text.h"
+#include "report/storage/owner_slots.h"
+#include "win/scoped_win.h"
+
+namespace dovaze {
+
+struct OwnerSlots::File {
+  zh::win::Handle handle;
+};
+
+namespace {
+
+OVERLAPPED At(int slot) {
+  OVERLAPPED at{};
+  at.Offset = DWORD(slot);
+  return at;
+}
+
+}  // namespace
+
+OwnerSlots::OwnerSlots(const std::string& path) : file_(std::make_unique<File>()) {
+  file_->handle.reset(CreateFileW(zh::Utf8ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+OwnerSlots::~OwnerSlots() = default;
+
+bool OwnerSlots::ok() const { return bool(file_->handle); }
+
+bool OwnerSlots::TryLock(int slot) {
+  OVERLAPPED at = At(slot);
+  return LockFileEx(file_->handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                    0, &at) != 0;
+}
+
+void OwnerSlots::Unlock(int slot) {
+  OVERLAPPED at = At(slot);
+  UnlockFileEx(file_->handle.get(), 0, 1, 0, &at);
+}
+
+}  // namespace dovaze
