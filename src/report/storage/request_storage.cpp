@@ -141,6 +141,33 @@ void RequestStorage::Durable(bool durable) {
 
 void RequestStorage::ReleaseOwnership() { owners_.reset(); }
 
+void RequestStorage::BeginWrites() {
+  if (!db_ || grouped_) return;
+  try {
+    Durable(false);
+    db_->exec("BEGIN IMMEDIATE");
+    grouped_ = true;
+  } catch (const std::exception& e) {
+    // Each write then commits on its own.
+    Failed("RequestStorage::BeginWrites", e);
+  }
+}
+
+void RequestStorage::EndWrites() {
+  if (!grouped_) return;
+  grouped_ = false;
+  try {
+    db_->exec("COMMIT");
+  } catch (const std::exception& e) {
+    Failed("RequestStorage::EndWrites", e);
+    try {
+      db_->exec("ROLLBACK");
+    } catch (const std::exception&) {
+      // Nothing left open.
+    }
+  }
+}
+
 void RequestStorage::Failed(const char* function, const std::exception& e) {
   if (IsDamage(e)) damaged_ = true;
   LOG_ERROR(function) << "db query error:" << e.what();
@@ -158,6 +185,12 @@ bool RequestStorage::CreateTableIfNotExist() {
         "CREATE TABLE IF NOT EXISTS dovaze_events(id INTEGER PRIMARY KEY "
         "AUTOINCREMENT,event_code TEXT,priority INTEGER,report_count INTEGER,event_time "
         "BIGINT,event_content BLOB,last_upload_failed_time INTEGER,running INTEGER)");
+    // Loading takes the first waiting rows in priority and id order; without
+    // an index every load sorts the whole backlog. An index is no column:
+    // the rows read and write as before, by any client.
+    db_->exec(
+        "CREATE INDEX IF NOT EXISTS dovaze_events_waiting ON dovaze_events(running, priority "
+        "DESC, id)");
     SQLite::Statement probe(*db_, "SELECT POWER(2, 2)");
     probe.executeStep();
     return true;
@@ -181,8 +214,9 @@ bool RequestStorage::UpdateRequestState() {
     while (marks.executeStep()) {
       int64_t mark = marks.getColumn(0).getInt64();
       if (mark == held_mark_ || mark - kHeldBySlot >= kOwnerSlots) continue;
-      if (owners_ && owners_->HeldByOther(int(mark - kHeldBySlot)))
-        live += (live.empty() ? "" : ",") + std::to_string(mark);
+      if (!owners_ || !owners_->HeldByOther(int(mark - kHeldBySlot))) continue;
+      if (!live.empty()) live += ',';
+      live += std::to_string(mark);
     }
     std::string reset =
         "UPDATE dovaze_events SET report_count = 0 , running = 0 WHERE (report_count != 0 OR "

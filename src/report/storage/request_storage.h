@@ -56,6 +56,12 @@ class RequestStorage {
   // transport has stopped nothing of them is in flight, and the next start
   // of any installer may take them.
   void ReleaseOwnership();
+
+  // Groups the deletes and updates that follow into one transaction until
+  // EndWrites: the outcomes of many uploads settle with one commit. Inserts
+  // never go into such a group.
+  void BeginWrites();
+  void EndWrites();
   // The "running" value this store writes for the rows it holds.
   int64_t HeldMark() const { return held_mark_; }
 
@@ -77,7 +83,8 @@ class RequestStorage {
   std::unique_ptr<OwnerSlots> owners_;
   int64_t held_mark_ = kHeldUnknown;
   bool durable_ = false;
-  bool damaged_ = false;  // the last failed statement found the file damaged
+  bool damaged_ = false;
+  bool grouped_ = false;  // the last failed statement found the file damaged
 };
 
 }  // namespace dovaze

@@ -200,7 +200,11 @@ void TransportMgr::RunCallbacks() {
     std::lock_guard lock(callback_lock_);
     handlers.swap(callbacks_);
   }
+  // The outcomes of uploads that ended together settle in one commit.
+  bool group = store_ && handlers.size() > 1;
+  if (group) store_->BeginWrites();
   for (auto& handler : handlers) handler();
+  if (group) store_->EndWrites();
 }
 
 void TransportMgr::DrainNewRequests() {
