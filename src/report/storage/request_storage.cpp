@@ -309,6 +309,23 @@ bool RequestStorage::UpdateFailedRequest(const std::shared_ptr<DovazeRequest>& r
   }
 }
 
+bool RequestStorage::ReleaseRequests(const std::vector<int64_t>& row_ids) {
+  if (!db_ || row_ids.empty()) return false;
+  try {
+    std::string ids;
+    for (int64_t id : row_ids) {
+      if (!ids.empty()) ids += ',';
+      ids += std::to_string(id);
+    }
+    Durable(false);
+    db_->exec("UPDATE dovaze_events SET running = 0 WHERE id IN (" + ids + ")");
+    return true;
+  } catch (const std::exception& e) {
+    Failed("RequestStorage::ReleaseRequests", e);
+    return false;
+  }
+}
+
 std::vector<std::shared_ptr<DovazeRequest>> RequestStorage::LoadPendingRequests(int32_t limit) {
   std::vector<std::shared_ptr<DovazeRequest>> loaded;
   if (!db_) return loaded;

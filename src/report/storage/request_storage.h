@@ -50,6 +50,9 @@ class RequestStorage {
   bool DeleteRequest(int64_t row_id);
   bool UpdateRequest(const std::shared_ptr<DovazeRequest>& request);
   bool UpdateFailedRequest(const std::shared_ptr<DovazeRequest>& request);
+  // Rows loaded but not tried: waiting again, their attempts and failure
+  // time as they were.
+  bool ReleaseRequests(const std::vector<int64_t>& row_ids);
   std::vector<std::shared_ptr<DovazeRequest>> LoadPendingRequests(int32_t limit);
 
   // Ends this process's hold on the rows it marked running: once the

@@ -115,6 +115,7 @@ void TransportMgr::PostFailed(std::shared_ptr<DovazeRequest> request, bool unrea
   Post([this, request, run, unreachable] {
     if (run == run_) reach_ = unreachable ? Reach::kUnreachable : Reach::kReachable;
     OnRequestFailed(request, run);
+    if (run == run_ && reach_ == Reach::kUnreachable) DeferUntried();
   });
 }
 
@@ -215,9 +216,16 @@ void TransportMgr::DrainNewRequests() {
   }
   for (auto& request : fresh) {
     if (store_) {
+      // Against a service this run could not reach, a new event waits in
+      // the store at once, as if recorded at shutdown.
+      bool defer = reach_ == Reach::kUnreachable;
       int64_t row_id = 0;
-      store_->RecordRequest(request, true, row_id);
+      store_->RecordRequest(request, !defer, row_id);
       request->row_id = row_id;
+      if (defer && row_id != 0) {
+        LogRequest("Request_Deferred", *request);
+        continue;
+      }
     }
     pending_.push_back(std::move(request));
   }
@@ -232,14 +240,30 @@ void TransportMgr::LoadPending() {
   // rows; they wait for a later run (or for an upload of this run that gets
   // through, which makes the service reachable again).
   if (reach_ == Reach::kUnreachable) return;
-  size_t limit = FlightLimit();
-  if (pending_.size() + in_flight_.size() >= limit) return;
-  // Until the service has answered, one row: a batch would only pile up
-  // failed attempts against a service that is down.
-  int32_t batch = reach_ == Reach::kReachable ? kLoadBatch : 1;
-  auto loaded = store_->LoadPendingRequests(batch);
+  if (pending_.size() + in_flight_.size() >= g_concurrency) return;
+  // Before the service has answered, one batch: the next waits for the
+  // first outcome.
+  if (reach_ == Reach::kUnknown && !pending_.empty()) return;
+  auto loaded = store_->LoadPendingRequests(kLoadBatch);
   last_loaded_ = loaded.size();
   for (auto& request : loaded) pending_.push_back(request);
+}
+
+void TransportMgr::DeferUntried() {
+  // Stored requests not yet tried go back to the store untouched; without a
+  // store a request has nowhere to wait, so it is still tried.
+  std::vector<int64_t> rows;
+  std::vector<std::shared_ptr<DovazeRequest>> kept;
+  for (auto& request : pending_) {
+    if (store_ && request->row_id != 0) {
+      rows.push_back(request->row_id);
+      LogRequest("Request_Deferred", *request);
+    } else {
+      kept.push_back(request);
+    }
+  }
+  if (!rows.empty()) store_->ReleaseRequests(rows);
+  pending_.swap(kept);
 }
 
 void TransportMgr::Dispatch(const std::shared_ptr<DovazeRequest>& request) {

@@ -55,6 +55,9 @@ class TransportMgr {
   void RunCallbacks();
   void DrainNewRequests();
   void LoadPending();
+  // Once the service proved unreachable: stored requests not yet tried wait
+  // in the store for a later run.
+  void DeferUntried();
   void Dispatch(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run);
