@@ -40,6 +40,8 @@ class DovazeRequest : public std::enable_shared_from_this<DovazeRequest> {
   Bytes content;
   EventParams params;
   std::shared_ptr<DovazeUploader> uploader;
+  // Read back from the store (rather than reported in this run).
+  bool loaded = false;
 
  private:
   DovazeRequest() = default;

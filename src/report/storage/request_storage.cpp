@@ -359,6 +359,7 @@ std::vector<std::shared_ptr<DovazeRequest>> RequestStorage::LoadPendingRequests(
       request->priority = select.getColumn(2).getInt();
       request->report_count = select.getColumn(3).getInt();
       request->event_time = select.getColumn(4).getInt64();
+      request->loaded = true;
       loaded.push_back(request);
       mark.bind(1, static_cast<int64_t>(held_mark_));
       mark.bind(2, static_cast<int64_t>(id));

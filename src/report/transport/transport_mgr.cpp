@@ -216,16 +216,9 @@ void TransportMgr::DrainNewRequests() {
   }
   for (auto& request : fresh) {
     if (store_) {
-      // Against a service this run could not reach, a new event waits in
-      // the store at once, as if recorded at shutdown.
-      bool defer = reach_ == Reach::kUnreachable;
       int64_t row_id = 0;
-      store_->RecordRequest(request, !defer, row_id);
+      store_->RecordRequest(request, true, row_id);
       request->row_id = row_id;
-      if (defer && row_id != 0) {
-        LogRequest("Request_Deferred", *request);
-        continue;
-      }
     }
     pending_.push_back(std::move(request));
   }
@@ -250,12 +243,12 @@ void TransportMgr::LoadPending() {
 }
 
 void TransportMgr::DeferUntried() {
-  // Stored requests not yet tried go back to the store untouched; without a
-  // store a request has nowhere to wait, so it is still tried.
+  // Rows loaded from the store and not yet tried go back untouched. Events
+  // of this run are still tried as always: the service may be back.
   std::vector<int64_t> rows;
   std::vector<std::shared_ptr<DovazeRequest>> kept;
   for (auto& request : pending_) {
-    if (store_ && request->row_id != 0) {
+    if (store_ && request->loaded && request->row_id != 0) {
       rows.push_back(request->row_id);
       LogRequest("Request_Deferred", *request);
     } else {

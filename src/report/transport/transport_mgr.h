@@ -55,8 +55,8 @@ class TransportMgr {
   void RunCallbacks();
   void DrainNewRequests();
   void LoadPending();
-  // Once the service proved unreachable: stored requests not yet tried wait
-  // in the store for a later run.
+  // Once the service proved unreachable: rows loaded from the store and not
+  // yet tried wait there for a later run.
   void DeferUntried();
   void Dispatch(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request);

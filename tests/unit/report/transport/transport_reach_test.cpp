@@ -28,7 +28,7 @@ void Cycle(const dovaze::DovazeConfig& config, int port, int events) {
   dovaze::Stop();
 }
 
-TEST(TransportReach, UnreachableServiceIsTriedWithOneRequestAndTheRestWait) {
+TEST(TransportReach, UnreachableServiceIsAskedForOneStoredRowAndTheRestWait) {
   TempDir dir;
   CollectorProcess down({"--no-listen"});
   ASSERT_TRUE(down.ok());
@@ -39,10 +39,11 @@ TEST(TransportReach, UnreachableServiceIsTriedWithOneRequestAndTheRestWait) {
     Cycle(Config(dir.path(), 1000), down.port(), 1);
     EXPECT_TRUE(dovaze::TransportMgr::Instance().LastStopDrained()) << run;
     EXPECT_EQ(RowCount(dir.path()), 25 + run) << run;
-    // One request was tried (three attempts); every other row waits untried.
-    EXPECT_EQ(Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE report_count = 3"), 1)
+    // One stored row was tried and the new event, three attempts each; every
+    // other row waits untried.
+    EXPECT_EQ(Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE report_count = 3"), 2)
         << run;
-    EXPECT_EQ(Scalar(dir.path(), "SELECT SUM(report_count) FROM dovaze_events"), 3) << run;
+    EXPECT_EQ(Scalar(dir.path(), "SELECT SUM(report_count) FROM dovaze_events"), 6) << run;
     EXPECT_EQ(Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE running != 0"), 0)
         << run;
   }

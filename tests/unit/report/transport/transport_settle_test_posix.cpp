@@ -39,14 +39,16 @@ TEST(TransportSettle, OutcomeThatArrivesWhileThePoolJoinsIsSettled) {
     int64_t running;  // "running" of the row left
   } cases[] = {{0, 0, -1}, {-1, 1, 0}};
   for (const auto& c : cases) {
+    // Later than Stop's wait, sooner than the shortest receive wait (500 ms,
+    // for an upload that began after Stop did).
     Peer peer([&](int s, int) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      std::this_thread::sleep_for(std::chrono::milliseconds(350));
       std::string frame;
       if (dovaze::BuildResponseFrame(c.result, frame)) Peer::Write(s, frame);
     });
     ASSERT_GT(peer.port(), 0);
     TempDir dir;
-    Cycle(Config(dir.path(), 200), peer.port());
+    Cycle(Config(dir.path(), 100), peer.port());
     EXPECT_FALSE(dovaze::TransportMgr::Instance().LastStopDrained());
     EXPECT_EQ(peer.accepted(), 1);
     EXPECT_EQ(RowCount(dir.path()), c.rows) << int(c.result);
