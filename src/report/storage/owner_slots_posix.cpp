@@ -31,7 +31,10 @@ bool SetLock(int fd, int slot, short type) {
 }  // namespace
 
 OwnerSlots::OwnerSlots(const std::string& path) : file_(std::make_unique<File>(path)) {}
-OwnerSlots::~OwnerSlots() = default;
+// Unlocked before the file closes: a lock left to the close may linger.
+OwnerSlots::~OwnerSlots() {
+  if (ok() && claimed_ >= 0) Unlock(claimed_);
+}
 
 bool OwnerSlots::ok() const { return file_->fd >= 0; }
 

@@ -24,7 +24,10 @@ OwnerSlots::OwnerSlots(const std::string& path) : file_(std::make_unique<File>()
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-OwnerSlots::~OwnerSlots() = default;
+// Unlocked before the file closes: a lock left to the close may linger.
+OwnerSlots::~OwnerSlots() {
+  if (ok() && claimed_ >= 0) Unlock(claimed_);
+}
 
 bool OwnerSlots::ok() const { return bool(file_->handle); }
 

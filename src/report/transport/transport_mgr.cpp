@@ -59,6 +59,7 @@ void TransportMgr::Start() {
   stopped_ = false;
   idle_ = false;
   reach_ = Reach::kUnknown;
+  loaded_unanswered_ = false;
   storage_ready_.Reset();
   drained_.Reset();
   ++run_;
@@ -236,7 +237,8 @@ void TransportMgr::LoadPending() {
   if (pending_.size() + in_flight_.size() >= g_concurrency) return;
   // Before the service has answered, one batch: the next waits for the
   // first outcome.
-  if (reach_ == Reach::kUnknown && !pending_.empty()) return;
+  if (reach_ == Reach::kUnknown && loaded_unanswered_) return;
+  loaded_unanswered_ = reach_ == Reach::kUnknown;
   auto loaded = store_->LoadPendingRequests(kLoadBatch);
   last_loaded_ = loaded.size();
   for (auto& request : loaded) pending_.push_back(request);

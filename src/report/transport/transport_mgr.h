@@ -90,8 +90,9 @@ class TransportMgr {
   std::atomic<bool> has_store_{false};
   std::atomic<bool> idle_{false};
   size_t last_loaded_ = 0;
-  Reach reach_ = Reach::kUnknown;  // worker thread (caller's once the pool stopped)
-  bool settling_ = false;          // Stop runs the handlers left after the pool ended
+  Reach reach_ = Reach::kUnknown;   // worker thread (caller's once the pool stopped)
+  bool loaded_unanswered_ = false;  // a batch was loaded before the service answered
+  bool settling_ = false;           // Stop runs the handlers left after the pool ended
   std::function<int64_t()> store_clock_;
   ThreadPool pool_;
 };
