@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "build_settings.h"
 #include "core_bench_support.h"
@@ -53,11 +54,28 @@ int64_t Rows(const std::string& dir) {
   return db.execAndGet("SELECT COUNT(*) FROM dovaze_events").getInt64();
 }
 
+// The floor: the same backlog deleted one row per transaction by a plain
+// connection (default settings), nothing sent.
+double FloorRowsPerSecond(const std::string& dir, int rows) {
+  LeaveBacklog(dir, rows);
+  SQLite::Database db(Db(dir), SQLite::OPEN_READWRITE);
+  std::vector<int64_t> ids;
+  {
+    SQLite::Statement q(db, "SELECT id FROM dovaze_events");
+    while (q.executeStep()) ids.push_back(q.getColumn(0).getInt64());
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  for (int64_t id : ids) db.exec("DELETE FROM dovaze_events WHERE id=" + std::to_string(id));
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return double(ids.size()) / secs;
+}
+
 void BM_Backlog10000(benchmark::State& state) {
   core_bench::Service service;
   dovaze::SetCollectPortForTesting(service.port());
   for (auto _ : state) {
     state.PauseTiming();
+    double floor = FloorRowsPerSecond(service.Folder("floor"), 10000);
     std::string dir = service.Folder("backlog" + std::to_string(state.iterations()));
     LeaveBacklog(dir, 10000);
     double cpu0 = core_bench::CpuSeconds();
@@ -70,6 +88,8 @@ void BM_Backlog10000(benchmark::State& state) {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     state.counters["rows_per_s"] = double(10000 - Rows(dir)) / secs;
+    state.counters["floor_rows_per_s"] = floor;
+    state.counters["ratio"] = double(10000 - Rows(dir)) / secs / floor;
     state.counters["cpu_s"] = core_bench::CpuSeconds() - cpu0;
     state.counters["rows_left"] = double(Rows(dir));
     state.ResumeTiming();

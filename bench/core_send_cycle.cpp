@@ -55,16 +55,15 @@ void BM_SendCycleFloor(benchmark::State& state) {
   dovaze::Bytes frame;
   dovaze::BuildPacket("bench_cycle", params, frame);
   auto request = dovaze::DovazeRequest::Create("bench_cycle", frame, params);
-  dovaze::SetTransportRunning(true);
   dovaze::TcpUploader uploader;
   for (auto _ : state) {
     std::string response;
-    uploader.Upload(zh::settings::kCollectHost, service.port(), frame, response);
+    uploader.Upload(zh::settings::kCollectHost, service.port(), frame, response,
+                    dovaze::LimitsFor(true));
     int64_t id = 0;
     store.RecordRequest(request, true, id);
     store.DeleteRequest(id);
   }
-  dovaze::SetTransportRunning(false);
 }
 BENCHMARK(BM_SendCycleFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 

@@ -32,11 +32,6 @@ class DovazeRequest : public std::enable_shared_from_this<DovazeRequest> {
   static std::shared_ptr<DovazeRequest> Create(std::string event_code, Bytes content,
                                                EventParams params);
 
-  // Pool thread: one upload attempt, its outcome posted to the transport.
-  void Execute();
-  // Whether a received answer counts as delivered.
-  bool ParseResponse(const Bytes& response);
-
   int32_t report_count = 0;
   int64_t event_time = 0;
   int64_t row_id = 0;
@@ -45,6 +40,8 @@ class DovazeRequest : public std::enable_shared_from_this<DovazeRequest> {
   Bytes content;
   EventParams params;
   std::shared_ptr<DovazeUploader> uploader;
+  // Read back from the store (rather than reported in this run).
+  bool loaded = false;
 
  private:
   DovazeRequest() = default;

@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "files/user_file.h"
 #include "report/base/path_join.h"
 #include "report/client_log/log.h"
 #include "report/storage/event_json.h"
+#include "report/storage/owner_slots.h"
 #include "report/wire/client_packet.h"
 
 namespace dovaze {
@@ -32,23 +34,37 @@ void BindJson(SQLite::Statement& statement, int index, const EventParams& params
   statement.bind(index, static_cast<const void*>(json.data()), int(json.size()));
 }
 
-void LogQueryError(const char* function, const std::exception& e) {
-  LOG_ERROR(function) << "db query error:" << e.what();
+// A file that is no database, or one whose pages do not hold together.
+bool IsDamage(const std::exception& e) {
+  auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
+  if (!sqlite) return false;
+  int code = sqlite->getErrorCode() & 0xFF;
+  return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
-// A row whose parameters are no JSON object of strings can never be sent
-// again; it is deleted so that it does not hold a loading slot forever.
-void DropUnreadableRow(SQLite::Database& db, int64_t id, const std::string& event_code) {
-  LOG_ERROR("RequestStorage::LoadPendingRequests::LoadRow")
-      << "bad event_content, row deleted. event_code: " << event_code;
+// A row that can never be sent again (parameters that are no JSON object of
+// strings, or a packet that cannot be built from them) is deleted so that it
+// does not hold a loading slot forever.
+void DropRow(SQLite::Database& db, int64_t id) {
   SQLite::Statement drop(db, "DELETE FROM dovaze_events WHERE id=?");
   drop.bind(1, static_cast<int64_t>(id));
   drop.exec();
 }
 
+std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
 }  // namespace
 
 std::string DatabaseFileName(const std::string& app_key) { return "sv_" + app_key + "_05.db"; }
+std::string OwnersFileName(const std::string& app_key) {
+  return DatabaseFileName(app_key) + ".owners";
+}
+std::string DamagedFileName(const std::string& app_key) {
+  return DatabaseFileName(app_key) + ".damaged";
+}
 
 std::string PendingQuery(int64_t now, int32_t limit) {
   std::string condition = std::string(" ( ") + std::to_string(now) + " - " +
@@ -66,15 +82,96 @@ RequestStorage::~RequestStorage() = default;
 
 bool RequestStorage::Init(const std::string& dir, const DovazeConfig& config) {
   std::string path = JoinPath(dir, DatabaseFileName(config.app_key));
-  try {
-    db_ = std::make_shared<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0,
-                                             zh::userfile::StoreVfsName());
-  } catch (const std::exception& e) {
+  // The slot first: the state reset must know which rows are this run's.
+  owners_ = std::make_unique<OwnerSlots>(JoinPath(dir, OwnersFileName(config.app_key)));
+  int slot = owners_->Claim();
+  held_mark_ = slot >= 0 ? kHeldBySlot + slot : kHeldUnknown;
+  // A damaged file is looked at twice (another installer may have replaced
+  // it meanwhile), then set aside for a new one: kept, it would lose every
+  // event of every later run.
+  for (int attempt = 0;; ++attempt) {
+    Opened opened = Open(path, dir);
+    if (opened == Opened::kOk) return true;
     db_.reset();
-    LOG_ERROR("RequestStorage::Init") << "db init error:" << e.what() << ", path: " << dir;
-    return false;
+    if (opened == Opened::kFailed || attempt == 2) return false;
+    if (attempt == 1 && !SetAside(path, JoinPath(dir, DamagedFileName(config.app_key))))
+      return false;
   }
-  return CreateTableIfNotExist() && UpdateRequestState();
+}
+
+RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::string& dir) {
+  damaged_ = false;
+  try {
+    db_ = std::make_shared<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                             kBusyTimeoutMs, zh::userfile::StoreVfsName());
+    // Write-ahead logging: readers do not block the writer of another
+    // installer, and a commit need not flush the disk (see Durable).
+    db_->exec("PRAGMA journal_mode=WAL");
+    db_->exec("PRAGMA synchronous=NORMAL");
+    durable_ = false;
+  } catch (const std::exception& e) {
+    LOG_ERROR("RequestStorage::Init") << "db init error:" << e.what() << ", path: " << dir;
+    return IsDamage(e) ? Opened::kDamaged : Opened::kFailed;
+  }
+  if (CreateTableIfNotExist() && UpdateRequestState()) return Opened::kOk;
+  return damaged_ ? Opened::kDamaged : Opened::kFailed;
+}
+
+bool RequestStorage::SetAside(const std::string& path, const std::string& damaged) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    std::filesystem::remove(FsPath(damaged + suffix), ec);
+    if (std::filesystem::exists(FsPath(path + suffix), ec)) {
+      std::filesystem::rename(FsPath(path + suffix), FsPath(damaged + suffix), ec);
+      if (ec) {
+        LOG_ERROR("RequestStorage::Init") << "damaged db not set aside:" << ec.message();
+        return false;
+      }
+    }
+  }
+  std::filesystem::remove(FsPath(path + "-shm"), ec);
+  LOG_ERROR("RequestStorage::Init") << "damaged db set aside as: " << damaged;
+  return true;
+}
+
+void RequestStorage::Durable(bool durable) {
+  if (durable == durable_) return;
+  db_->exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  durable_ = durable;
+}
+
+void RequestStorage::ReleaseOwnership() { owners_.reset(); }
+
+void RequestStorage::BeginWrites() {
+  if (!db_ || grouped_) return;
+  try {
+    Durable(false);
+    db_->exec("BEGIN IMMEDIATE");
+    grouped_ = true;
+  } catch (const std::exception& e) {
+    // Each write then commits on its own.
+    Failed("RequestStorage::BeginWrites", e);
+  }
+}
+
+void RequestStorage::EndWrites() {
+  if (!grouped_) return;
+  grouped_ = false;
+  try {
+    db_->exec("COMMIT");
+  } catch (const std::exception& e) {
+    Failed("RequestStorage::EndWrites", e);
+    try {
+      db_->exec("ROLLBACK");
+    } catch (const std::exception&) {
+      // Nothing left open.
+    }
+  }
+}
+
+void RequestStorage::Failed(const char* function, const std::exception& e) {
+  if (IsDamage(e)) damaged_ = true;
+  LOG_ERROR(function) << "db query error:" << e.what();
 }
 
 bool RequestStorage::CreateTableIfNotExist() {
@@ -89,11 +186,17 @@ bool RequestStorage::CreateTableIfNotExist() {
         "CREATE TABLE IF NOT EXISTS dovaze_events(id INTEGER PRIMARY KEY "
         "AUTOINCREMENT,event_code TEXT,priority INTEGER,report_count INTEGER,event_time "
         "BIGINT,event_content BLOB,last_upload_failed_time INTEGER,running INTEGER)");
+    // Loading takes the first waiting rows in priority and id order; without
+    // an index every load sorts the whole backlog. An index is no column:
+    // the rows read and write as before, by any client.
+    db_->exec(
+        "CREATE INDEX IF NOT EXISTS dovaze_events_waiting ON dovaze_events(running, priority "
+        "DESC, id)");
     SQLite::Statement probe(*db_, "SELECT POWER(2, 2)");
     probe.executeStep();
     return true;
   } catch (const std::exception& e) {
-    LogQueryError("RequestStorage::CreateTableIfNotExist", e);
+    Failed("RequestStorage::CreateTableIfNotExist", e);
     return false;
   }
 }
@@ -101,10 +204,30 @@ bool RequestStorage::CreateTableIfNotExist() {
 bool RequestStorage::UpdateRequestState() {
   if (!db_) return false;
   try {
-    db_->exec("UPDATE dovaze_events SET report_count = 0 , running = 0");
+    // Every row starts the run with zero attempts and waiting, except the
+    // rows another live installer is sending right now: taking those over
+    // would send them twice.
+    Durable(false);
+    SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+    std::string live;
+    SQLite::Statement marks(*db_, "SELECT DISTINCT running FROM dovaze_events WHERE running >= " +
+                                      std::to_string(kHeldBySlot));
+    while (marks.executeStep()) {
+      int64_t mark = marks.getColumn(0).getInt64();
+      if (mark == held_mark_ || mark - kHeldBySlot >= kOwnerSlots) continue;
+      if (!owners_ || !owners_->HeldByOther(int(mark - kHeldBySlot))) continue;
+      if (!live.empty()) live += ',';
+      live += std::to_string(mark);
+    }
+    std::string reset =
+        "UPDATE dovaze_events SET report_count = 0 , running = 0 WHERE (report_count != 0 OR "
+        "running != 0)";
+    if (!live.empty()) reset += " AND running NOT IN (" + live + ")";
+    db_->exec(reset);
+    transaction.commit();
     return true;
   } catch (const std::exception& e) {
-    LogQueryError("RequestStorage::UpdateRequestState", e);
+    Failed("RequestStorage::UpdateRequestState", e);
     return false;
   }
 }
@@ -123,14 +246,16 @@ bool RequestStorage::RecordRequest(const std::shared_ptr<DovazeRequest>& request
     insert.bind(4, static_cast<int64_t>(request->event_time));
     BindJson(insert, 5, request->params);
     insert.bind(6, 0);
-    insert.bind(7, running ? 1 : 0);
+    insert.bind(7, static_cast<int64_t>(running ? held_mark_ : 0));
+    // The event must be on disk before the installer's call returns.
+    Durable(true);
     insert.exec();
     SQLite::Statement last(*db_, "SELECT last_insert_rowid()");
     if (!last.executeStep()) return false;
     row_id = last.getColumn(0).getInt64();
     return true;
   } catch (const std::exception& e) {
-    LogQueryError("RequestStorage::RecordRequest", e);
+    Failed("RequestStorage::RecordRequest", e);
     return false;
   }
 }
@@ -138,9 +263,10 @@ bool RequestStorage::RecordRequest(const std::shared_ptr<DovazeRequest>& request
 bool RequestStorage::DeleteRequest(int64_t row_id) {
   if (!db_) return false;
   try {
+    Durable(false);
     return db_->exec("DELETE FROM dovaze_events WHERE id=" + std::to_string(row_id)) == 1;
   } catch (const std::exception& e) {
-    LogQueryError("RequestStorage::DeleteRequest", e);
+    Failed("RequestStorage::DeleteRequest", e);
     return false;
   }
 }
@@ -155,10 +281,11 @@ bool RequestStorage::UpdateRequest(const std::shared_ptr<DovazeRequest>& request
     BindJson(update, 1, request->params);
     update.bind(2, request->report_count);
     update.bind(3, static_cast<int64_t>(now_()));
+    Durable(false);
     update.exec();
     return true;
   } catch (const std::exception& e) {
-    LogQueryError("RequestStorage::UpdateRequest", e);
+    Failed("RequestStorage::UpdateRequest", e);
     return false;
   }
 }
@@ -174,10 +301,28 @@ bool RequestStorage::UpdateFailedRequest(const std::shared_ptr<DovazeRequest>& r
     update.bind(2, request->report_count);
     update.bind(3, static_cast<int64_t>(now_()));
     update.bind(4, 0);
+    Durable(false);
     update.exec();
     return true;
   } catch (const std::exception& e) {
-    LogQueryError("RequestStorage::UpdateFailedRequest", e);
+    Failed("RequestStorage::UpdateFailedRequest", e);
+    return false;
+  }
+}
+
+bool RequestStorage::ReleaseRequests(const std::vector<int64_t>& row_ids) {
+  if (!db_ || row_ids.empty()) return false;
+  try {
+    std::string ids;
+    for (int64_t id : row_ids) {
+      if (!ids.empty()) ids += ',';
+      ids += std::to_string(id);
+    }
+    Durable(false);
+    db_->exec("UPDATE dovaze_events SET running = 0 WHERE id IN (" + ids + ")");
+    return true;
+  } catch (const std::exception& e) {
+    Failed("RequestStorage::ReleaseRequests", e);
     return false;
   }
 }
@@ -186,21 +331,28 @@ std::vector<std::shared_ptr<DovazeRequest>> RequestStorage::LoadPendingRequests(
   std::vector<std::shared_ptr<DovazeRequest>> loaded;
   if (!db_) return loaded;
   try {
-    SQLite::Transaction transaction(*db_);
+    Durable(false);
+    // Immediate: two installers loading at once wait for each other instead
+    // of one failing on the upgrade from reading to writing.
+    SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement select(*db_, PendingQuery(now_(), limit));
+    SQLite::Statement mark(*db_, "UPDATE dovaze_events SET running=? WHERE id=?");
     while (select.executeStep()) {
       int64_t id = select.getColumn(0).getInt64();
       std::string event_code = select.getColumn(1).getString();
       std::string content = select.getColumn(5).getString();
       std::optional<EventParams> params = JsonToParams(content);
       if (!params) {
-        DropUnreadableRow(*db_, id, event_code);
+        LOG_ERROR("RequestStorage::LoadPendingRequests::LoadRow")
+            << "bad event_content, row deleted. event_code: " << event_code;
+        DropRow(*db_, id);
         continue;
       }
       Bytes packet;
       if (!BuildPacket(event_code, *params, packet)) {
         LOG_ERROR("RequestStorage::LoadPendingRequests::LoadRow")
-            << "MakeDovazeRequest FAILED. event_code: " << event_code;
+            << "MakeDovazeRequest FAILED. event_code: " << event_code << ", row deleted";
+        DropRow(*db_, id);
         continue;
       }
       auto request = DovazeRequest::Create(event_code, std::move(packet), std::move(*params));
@@ -208,10 +360,12 @@ std::vector<std::shared_ptr<DovazeRequest>> RequestStorage::LoadPendingRequests(
       request->priority = select.getColumn(2).getInt();
       request->report_count = select.getColumn(3).getInt();
       request->event_time = select.getColumn(4).getInt64();
+      request->loaded = true;
       loaded.push_back(request);
-      SQLite::Statement mark(*db_, "UPDATE dovaze_events SET running=1 WHERE id=?");
-      mark.bind(1, static_cast<int64_t>(id));
+      mark.bind(1, static_cast<int64_t>(held_mark_));
+      mark.bind(2, static_cast<int64_t>(id));
       mark.exec();
+      mark.reset();
     }
     transaction.commit();
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // The local database of undelivered requests, and the retry policy that
 // decides which of them may be loaded again.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,10 +18,25 @@ namespace dovaze {
 
 inline constexpr int kImmediateAttempts = 3;
 inline constexpr int kAttemptsBeforeBackoff = 10;
+// How long a statement waits for another installer's write to end: short
+// beside the send cycle's own bound (Stop waits 1000 ms for its queues).
+inline constexpr int kBusyTimeoutMs = 500;
+
+// "running" of a row: 0 waiting; kHeldUnknown held by a client that does
+// not say which (an older one, or one that found no free owner slot);
+// kHeldBySlot + n held by the live transport in owner slot n.
+inline constexpr int64_t kHeldUnknown = 1;
+inline constexpr int64_t kHeldBySlot = 2;
 
 std::string DatabaseFileName(const std::string& app_key);
+// Beside the database: the owner slots' lock file, and the name a damaged
+// database is set aside under.
+std::string OwnersFileName(const std::string& app_key);
+std::string DamagedFileName(const std::string& app_key);
 // The loading query for time now (seconds since 1970) and a row limit.
 std::string PendingQuery(int64_t now, int32_t limit);
+
+class OwnerSlots;
 
 class RequestStorage {
  public:
@@ -34,14 +50,44 @@ class RequestStorage {
   bool DeleteRequest(int64_t row_id);
   bool UpdateRequest(const std::shared_ptr<DovazeRequest>& request);
   bool UpdateFailedRequest(const std::shared_ptr<DovazeRequest>& request);
+  // Rows loaded but not tried: waiting again, their attempts and failure
+  // time as they were.
+  bool ReleaseRequests(const std::vector<int64_t>& row_ids);
   std::vector<std::shared_ptr<DovazeRequest>> LoadPendingRequests(int32_t limit);
+
+  // Ends this process's hold on the rows it marked running: once the
+  // transport has stopped nothing of them is in flight, and the next start
+  // of any installer may take them.
+  void ReleaseOwnership();
+
+  // Groups the deletes and updates that follow into one transaction until
+  // EndWrites: the outcomes of many uploads settle with one commit. Inserts
+  // never go into such a group.
+  void BeginWrites();
+  void EndWrites();
+  // The "running" value this store writes for the rows it holds.
+  int64_t HeldMark() const { return held_mark_; }
 
   // Seconds since 1970; tests age rows through it instead of sleeping.
   void SetClock(std::function<int64_t()> now_seconds) { now_ = std::move(now_seconds); }
 
  private:
+  enum class Opened { kOk, kDamaged, kFailed };
+  Opened Open(const std::string& path, const std::string& dir);
+  bool SetAside(const std::string& path, const std::string& damaged);
+  // Durable commits for inserts; the other writes may be lost on power
+  // failure (costing a retry or a duplicate), so they skip the disk flush.
+  void Durable(bool durable);
+  // Logs a failed statement and notes whether it found the file damaged.
+  void Failed(const char* function, const std::exception& e);
+
   std::shared_ptr<SQLite::Database> db_;
   std::function<int64_t()> now_;
+  std::unique_ptr<OwnerSlots> owners_;
+  int64_t held_mark_ = kHeldUnknown;
+  bool durable_ = false;
+  bool damaged_ = false;
+  bool grouped_ = false;  // the last failed statement found the file damaged
 };
 
 }  // namespace dovaze

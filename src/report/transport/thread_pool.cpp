@@ -4,17 +4,22 @@
 
 namespace dovaze {
 
-void TaskQueue::Push(Task task) {
+bool TaskQueue::Push(Task task) {
+  bool short_of_threads;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+    short_of_threads = tasks_.size() > waiting_;
   }
   cv_.notify_one();
+  return short_of_threads;
 }
 
 bool TaskQueue::Pop(Task& task) {
   std::unique_lock lock(mutex_);
+  ++waiting_;
   cv_.wait(lock, [this] { return shutdown_ || !tasks_.empty(); });
+  --waiting_;
   if (shutdown_) return false;
   task = std::move(tasks_.front());
   tasks_.pop_front();
@@ -47,8 +52,9 @@ void ThreadPool::Start(unsigned count) {
   std::lock_guard lock(start_stop_mutex_);
   if (running_) return;
   running_ = true;
+  limit_ = count;
   queue_.SetShutdown(false);
-  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { WorkerLoop(); });
+  // Threads come with the first tasks: most runs upload one request.
 }
 
 void ThreadPool::Stop() {
@@ -60,7 +66,16 @@ void ThreadPool::Stop() {
   threads_.clear();
 }
 
-void ThreadPool::Enqueue(Task task) { queue_.Push(std::move(task)); }
+void ThreadPool::Enqueue(Task task) {
+  if (!queue_.Push(std::move(task))) return;
+  std::lock_guard lock(start_stop_mutex_);
+  if (running_ && threads_.size() < limit_) threads_.emplace_back([this] { WorkerLoop(); });
+}
+
+size_t ThreadPool::threads() {
+  std::lock_guard lock(start_stop_mutex_);
+  return threads_.size();
+}
 
 void ThreadPool::WorkerLoop() {
   SocketLibraryScope sockets;

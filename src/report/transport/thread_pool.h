@@ -1,6 +1,7 @@
 #pragma once
-// The upload threads. Tasks still queued when the pool stops stay queued and
-// run on the threads of a later Start.
+// The upload threads, started as tasks need them up to the count given to
+// Start. Tasks still queued when the pool stops stay queued and run on the
+// threads of a later Start.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -15,7 +16,8 @@ using Task = std::function<void()>;
 
 class TaskQueue {
  public:
-  void Push(Task task);
+  // True when more tasks wait than threads are waiting for one.
+  bool Push(Task task);
   // Blocks until a task is there or the queue is shut down; false when shut
   // down, even with tasks left.
   bool Pop(Task& task);
@@ -27,6 +29,7 @@ class TaskQueue {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Task> tasks_;
+  size_t waiting_ = 0;
   bool shutdown_ = false;
 };
 
@@ -43,6 +46,7 @@ class ThreadPool {
   void DiscardQueued() { queue_.Clear(); }
   bool running() const { return running_; }
   size_t queued() { return queue_.Size(); }
+  size_t threads();
 
  private:
   void WorkerLoop();
@@ -51,6 +55,7 @@ class ThreadPool {
   TaskQueue queue_;
   std::mutex start_stop_mutex_;
   std::atomic<bool> running_{false};
+  unsigned limit_ = 0;
 };
 
 }  // namespace dovaze

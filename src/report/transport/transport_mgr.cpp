@@ -7,6 +7,7 @@
 #include "report/records/stored_config.h"
 #include "report/storage/request_storage.h"
 #include "report/transport/endpoint.h"
+#include "report/upload/request_upload.h"
 #include "report/upload/uploader.h"
 #include "report/wire/client_packet.h"
 
@@ -22,11 +23,6 @@ const unsigned g_concurrency = [] {
   return n ? n : 1u;
 }();
 
-std::string ParamOrEmpty(const EventParams& params, const char* key) {
-  auto it = params.find(key);
-  return it == params.end() ? std::string() : it->second;
-}
-
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -36,17 +32,6 @@ int64_t SteadyMs() {
 }  // namespace
 
 unsigned ConcurrencyLimit() { return g_concurrency; }
-
-std::string RequestLogText(const char* tag, const DovazeRequest& request) {
-  return std::string(tag) + ", event_code=" + request.event_code +
-         ", log_id=" + ParamOrEmpty(request.params, "log_id") +
-         ", event_time=" + ParamOrEmpty(request.params, "event_time") +
-         ", report_count=" + std::to_string(unsigned(request.report_count));
-}
-
-void LogRequest(const char* tag, const DovazeRequest& request) {
-  LOG_INFO("LogRequest") << RequestLogText(tag, request);
-}
 
 TransportMgr& TransportMgr::Instance() {
   static TransportMgr instance;
@@ -70,10 +55,11 @@ void TransportMgr::Start() {
   // From here on threads run code of this module until the process ends.
   PinModule();
   running_ = true;
-  SetTransportRunning(true);
   stop_requested_ = false;
   stopped_ = false;
   idle_ = false;
+  reach_ = Reach::kUnknown;
+  loaded_unanswered_ = false;
   storage_ready_.Reset();
   drained_.Reset();
   ++run_;
@@ -99,23 +85,39 @@ void TransportMgr::Stop() {
   if (wait_ms < 0) wait_ms = 0;
   drain_deadline_ms_ = SteadyMs() + wait_ms;
   running_ = false;
-  SetTransportRunning(false);
   wake_.Notify();
   last_stop_drained_ = drained_.WaitFor(std::chrono::milliseconds(wait_ms));
   stop_requested_ = true;
   wake_.Notify();
   if (worker_.joinable()) worker_.join();
   pool_.Stop();
+  // Uploads that ended while the pool was joining posted their outcome after
+  // the worker had gone. The store is free now: settle them here, or a
+  // delivered event would stay stored and be sent again by the next process.
+  settling_ = true;
+  RunCallbacks();
+  settling_ = false;
+  // Nothing of this run is in flight any more: what it left marked running
+  // may be taken by the next start of any installer.
+  if (store_) store_->ReleaseOwnership();
   stopped_ = true;
 }
 
 void TransportMgr::PostSucceeded(std::shared_ptr<DovazeRequest> request) {
-  Post([this, request] { OnRequestSucceeded(request); });
+  uint64_t run = run_;
+  Post([this, request, run] {
+    if (run == run_) reach_ = Reach::kReachable;
+    OnRequestSucceeded(request);
+  });
 }
 
-void TransportMgr::PostFailed(std::shared_ptr<DovazeRequest> request) {
+void TransportMgr::PostFailed(std::shared_ptr<DovazeRequest> request, bool unreachable) {
   uint64_t run = run_;
-  Post([this, request, run] { OnRequestFailed(request, run); });
+  Post([this, request, run, unreachable] {
+    if (run == run_) reach_ = unreachable ? Reach::kUnreachable : Reach::kReachable;
+    OnRequestFailed(request, run);
+    if (run == run_ && reach_ == Reach::kUnreachable) DeferUntried();
+  });
 }
 
 void TransportMgr::Post(Handler handler) {
@@ -129,11 +131,14 @@ void TransportMgr::Post(Handler handler) {
 void TransportMgr::InitRequestStorage() {
   auto store = std::make_shared<RequestStorage>();
   if (store_clock_) store->SetClock(store_clock_);
-  store_ = store;
-  if (!store_->Init(StoredConfig().data_dir, StoredConfig())) {
+  // The earlier run's connection closes only after the new one is open, so
+  // the database is not shut down and opened again between two runs.
+  bool ok = store->Init(StoredConfig().data_dir, StoredConfig());
+  if (!ok) {
     LOG_ERROR("TransportMgr::InitRequestStorage") << "Storage init failed";
-    store_.reset();
+    store.reset();
   }
+  store_ = std::move(store);
   has_store_ = store_ != nullptr;
   storage_ready_.Set();
 }
@@ -146,7 +151,7 @@ void TransportMgr::Run() {
       DrainNewRequests();
       LoadPending();
     }
-    while (!pending_.empty() && in_flight_.size() < g_concurrency) {
+    while (!pending_.empty() && in_flight_.size() < FlightLimit()) {
       auto request = pending_.front();
       pending_.erase(pending_.begin());
       in_flight_.push_back(request);
@@ -197,7 +202,11 @@ void TransportMgr::RunCallbacks() {
     std::lock_guard lock(callback_lock_);
     handlers.swap(callbacks_);
   }
+  // The outcomes of uploads that ended together settle in one commit.
+  bool group = store_ && handlers.size() > 1;
+  if (group) store_->BeginWrites();
   for (auto& handler : handlers) handler();
+  if (group) store_->EndWrites();
 }
 
 void TransportMgr::DrainNewRequests() {
@@ -216,17 +225,59 @@ void TransportMgr::DrainNewRequests() {
   }
 }
 
+size_t TransportMgr::FlightLimit() const { return reach_ == Reach::kReachable ? g_concurrency : 1; }
+
 void TransportMgr::LoadPending() {
   last_loaded_ = 0;
   if (!store_) return;
+  // A service this run could not connect to is not asked again for stored
+  // rows; they wait for a later run (or for an upload of this run that gets
+  // through, which makes the service reachable again).
+  if (reach_ == Reach::kUnreachable) return;
   if (pending_.size() + in_flight_.size() >= g_concurrency) return;
+  // Before the service has answered, one batch: the next waits for the
+  // first outcome.
+  if (reach_ == Reach::kUnknown && loaded_unanswered_) return;
+  loaded_unanswered_ = reach_ == Reach::kUnknown;
   auto loaded = store_->LoadPendingRequests(kLoadBatch);
   last_loaded_ = loaded.size();
   for (auto& request : loaded) pending_.push_back(request);
 }
 
+void TransportMgr::DeferUntried() {
+  // Rows loaded from the store and not yet tried go back untouched. Events
+  // of this run are still tried as always: the service may be back.
+  std::vector<int64_t> rows;
+  std::vector<std::shared_ptr<DovazeRequest>> kept;
+  for (auto& request : pending_) {
+    if (store_ && request->loaded && request->row_id != 0) {
+      rows.push_back(request->row_id);
+      LogRequest("Request_Deferred", *request);
+    } else {
+      kept.push_back(request);
+    }
+  }
+  if (!rows.empty()) store_->ReleaseRequests(rows);
+  pending_.swap(kept);
+}
+
 void TransportMgr::Dispatch(const std::shared_ptr<DovazeRequest>& request) {
-  pool_.Enqueue([request] { request->Execute(); });
+  pool_.Enqueue([this, request] {
+    // Chosen when the upload begins: short once Stop has begun.
+    UploadLimits limits = LimitsFor(running_);
+    CollectEndpoint endpoint = CurrentEndpoint();
+    switch (UploadRequest(*request, endpoint.host, endpoint.port, limits)) {
+      case AttemptOutcome::kDelivered:
+        PostSucceeded(request);
+        break;
+      case AttemptOutcome::kFailed:
+        PostFailed(request, false);
+        break;
+      case AttemptOutcome::kUnreachable:
+        PostFailed(request, true);
+        break;
+    }
+  });
 }
 
 void TransportMgr::OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request) {
@@ -246,7 +297,8 @@ void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request
   Bytes rebuilt;
   if (BuildPacket(request->event_code, request->params, rebuilt))
     request->content = std::move(rebuilt);
-  if (request->report_count < kImmediateAttempts) {
+  // Once the pool has stopped nothing can retry: the series ends here.
+  if (request->report_count < kImmediateAttempts && !settling_) {
     if (store_) store_->UpdateRequest(request);
     // Logged before the request goes back to a pool thread, which then owns it.
     LogRequest("Request_Failed", *request);
@@ -266,36 +318,6 @@ void TransportMgr::RemoveInFlight(const std::shared_ptr<DovazeRequest>& request)
       return;
     }
   }
-}
-
-void DovazeRequest::Execute() {
-  ++report_count;
-  LogRequest("Run_Request", *this);
-  CollectEndpoint endpoint = CurrentEndpoint();
-  Bytes response;
-  auto self = shared_from_this();
-  if (!uploader->Upload(endpoint.host, endpoint.port, content, response)) {
-    LogRequest("DoRequest_Failed", *this);
-    TransportMgr::Instance().PostFailed(self);
-    return;
-  }
-  if (ParseResponse(response))
-    TransportMgr::Instance().PostSucceeded(self);
-  else
-    TransportMgr::Instance().PostFailed(self);
-}
-
-bool DovazeRequest::ParseResponse(const Bytes& response) {
-  if (response.empty()) {
-    LogRequest("Reponse_Empty_As_Success", *this);
-    return true;
-  }
-  int result_code = -1;
-  if (!ReadResultCode(response, result_code)) {
-    LogRequest("Reponse_Parse_Failed_As_Success", *this);
-    return true;
-  }
-  return result_code != -1;
 }
 
 }  // namespace dovaze

@@ -13,6 +13,7 @@
 #include "report/records/records.h"
 #include "report/transport/event.h"
 #include "report/transport/thread_pool.h"
+#include "report/upload/request_upload.h"
 
 namespace dovaze {
 
@@ -20,10 +21,6 @@ class RequestStorage;
 
 // Hardware threads, read once: pool size and largest in-flight count.
 unsigned ConcurrencyLimit();
-
-// The Info line written about a request at each step of its life.
-std::string RequestLogText(const char* tag, const DovazeRequest& request);
-void LogRequest(const char* tag, const DovazeRequest& request);
 
 class TransportMgr {
  public:
@@ -36,7 +33,8 @@ class TransportMgr {
   bool IsRunning() const { return running_; }
 
   void PostSucceeded(std::shared_ptr<DovazeRequest> request);
-  void PostFailed(std::shared_ptr<DovazeRequest> request);
+  // unreachable: no connection to the service could be made.
+  void PostFailed(std::shared_ptr<DovazeRequest> request, bool unreachable = false);
 
   // Nothing queued, pending or in flight, and the last load found no row
   // ready: what a run can deliver now has been delivered.
@@ -57,11 +55,19 @@ class TransportMgr {
   void RunCallbacks();
   void DrainNewRequests();
   void LoadPending();
+  // Once the service proved unreachable: rows loaded from the store and not
+  // yet tried wait there for a later run.
+  void DeferUntried();
   void Dispatch(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run);
   void RemoveInFlight(const std::shared_ptr<DovazeRequest>& request);
   void Post(Handler handler);
+  // Uploads in flight at once: one until the run has reached the service.
+  size_t FlightLimit() const;
+
+  // What this run learned about the service from its uploads.
+  enum class Reach { kUnknown, kReachable, kUnreachable };
 
   std::mutex queue_lock_;
   std::vector<std::shared_ptr<DovazeRequest>> new_requests_;
@@ -84,6 +90,9 @@ class TransportMgr {
   std::atomic<bool> has_store_{false};
   std::atomic<bool> idle_{false};
   size_t last_loaded_ = 0;
+  Reach reach_ = Reach::kUnknown;   // worker thread (caller's once the pool stopped)
+  bool loaded_unanswered_ = false;  // a batch was loaded before the service answered
+  bool settling_ = false;           // Stop runs the handlers left after the pool ended
   std::function<int64_t()> store_clock_;
   ThreadPool pool_;
 };

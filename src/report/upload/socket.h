@@ -25,6 +25,8 @@ class SocketLibraryScope {
 uint32_t ResolveIPv4(const std::string& host);
 
 int LastSocketError();
+// The error a receive that timed out reports.
+int TimedOutSocketError();
 
 // An owned IPv4 TCP stream socket; closed when it goes.
 class TcpSocket {
@@ -38,6 +40,7 @@ class TcpSocket {
   void Close();
   bool SetBuffers(int bytes);
   bool SetReceiveTimeout(int ms);
+  bool SetSendTimeout(int ms);
   bool SetNonBlocking(bool on);
   // Starts a connection; true unless it failed outright.
   bool StartConnect(uint32_t address, uint16_t port);

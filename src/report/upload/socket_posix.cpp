@@ -28,6 +28,7 @@ uint32_t ResolveIPv4(const std::string& host) {
 }
 
 int LastSocketError() { return errno; }
+int TimedOutSocketError() { return EAGAIN; }
 
 TcpSocket::TcpSocket() : handle_(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {}
 TcpSocket::~TcpSocket() { Close(); }
@@ -47,6 +48,11 @@ bool TcpSocket::SetBuffers(int bytes) {
 bool TcpSocket::SetReceiveTimeout(int ms) {
   timeval tv{ms / 1000, (ms % 1000) * 1000};
   return setsockopt(int(handle_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+bool TcpSocket::SetSendTimeout(int ms) {
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  return setsockopt(int(handle_), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
 }
 
 bool TcpSocket::SetNonBlocking(bool on) {

@@ -28,6 +28,7 @@ uint32_t ResolveIPv4(const std::string& host) {
 }
 
 int LastSocketError() { return WSAGetLastError(); }
+int TimedOutSocketError() { return WSAETIMEDOUT; }
 
 TcpSocket::TcpSocket() : handle_(intptr_t(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP))) {}
 TcpSocket::~TcpSocket() { Close(); }
@@ -48,6 +49,12 @@ bool TcpSocket::SetBuffers(int bytes) {
 bool TcpSocket::SetReceiveTimeout(int ms) {
   DWORD value = DWORD(ms);
   return setsockopt(Raw(handle_), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&value),
+                    sizeof value) == 0;
+}
+
+bool TcpSocket::SetSendTimeout(int ms) {
+  DWORD value = DWORD(ms);
+  return setsockopt(Raw(handle_), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value),
                     sizeof value) == 0;
 }
 

@@ -77,7 +77,7 @@ bool GzipCompress(std::string_view plain, ByteString& out) {
   return d.End();
 }
 
-bool GzipDecompress(std::string_view compressed, ByteString& out) {
+bool GzipDecompress(std::string_view compressed, ByteString& out, size_t max_out) {
   if (compressed.size() > UINT_MAX) return false;
   Inflater f;
   if (!f.ok()) return false;
@@ -85,6 +85,7 @@ bool GzipDecompress(std::string_view compressed, ByteString& out) {
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
   z.avail_in = static_cast<uInt>(compressed.size());
   Bytef chunk[kChunk];
+  size_t opened = 0;
   int r = Z_OK;
   do {
     z.next_out = chunk;
@@ -93,7 +94,10 @@ bool GzipDecompress(std::string_view compressed, ByteString& out) {
     if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_MEM_ERROR || r == Z_STREAM_ERROR) {
       return false;
     }
-    if (out.Append(chunk, kChunk - z.avail_out) != CODEC_OK) return false;
+    size_t produced = kChunk - z.avail_out;
+    if (produced > max_out - opened) return false;
+    opened += produced;
+    if (out.Append(chunk, produced) != CODEC_OK) return false;
   } while (z.avail_out == 0 && r != Z_STREAM_END);
   // A stream cut short is not a whole answer.
   if (r != Z_STREAM_END) return false;

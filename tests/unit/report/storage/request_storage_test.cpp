@@ -7,6 +7,7 @@
 #include "collector_fixture.h"
 #include "report/records/stored_config.h"
 #include "report/storage/event_json.h"
+#include "report/wire/client_packet.h"
 #include "report_client_testing.h"
 
 namespace {
@@ -63,6 +64,8 @@ TEST_F(StorageTest, FreshFolderGetsTableAndReopenResetsCounts) {
   r->report_count = 7;
   ASSERT_TRUE(store.UpdateRequest(r));
   EXPECT_EQ(Scalar(dir.path(), "SELECT report_count FROM dovaze_events"), 7);
+  // As at the end of a run: nothing of it is in flight any more.
+  store.ReleaseOwnership();
   RequestStorage again;
   ASSERT_TRUE(again.Init(dir.path(), dovaze::StoredConfig()));
   EXPECT_EQ(Scalar(dir.path(), "SELECT report_count + running FROM dovaze_events"), 0);
@@ -73,7 +76,7 @@ TEST_F(StorageTest, RunningRowsAreNotLoadedAndLoadingMarksRunning) {
   Record("waiting", 0, false);
   EXPECT_EQ(LoadCodes(), std::vector<std::string>{"waiting"});
   EXPECT_TRUE(LoadCodes().empty());
-  EXPECT_EQ(Scalar(dir.path(), "SELECT SUM(running) FROM dovaze_events"), 2);
+  EXPECT_EQ(Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE running != 0"), 2);
 }
 
 TEST_F(StorageTest, PriorityFirstThenOlderRows) {
@@ -155,6 +158,30 @@ TEST_F(StorageTest, UnreadableContentRowsAreDeletedAndDoNotBlockOthers) {
   EXPECT_EQ(report_testing::RowCount(dir.path()), 1);
 }
 
+TEST_F(StorageTest, RowsWhosePacketCannotBeBuiltAreDeletedAndDoNotBlockOthers) {
+  // Parameters no frame can carry: about 100 KB that hardly compress.
+  dovaze::EventParams huge;
+  uint32_t x = 7;
+  for (int k = 0; k < 100; ++k) {
+    std::string value;
+    for (int i = 0; i < 1000; ++i) {
+      x = x * 1103515245 + 12345;
+      value.push_back(char('!' + (x >> 16) % 90));
+    }
+    huge["k" + std::to_string(k)] = value;
+  }
+  dovaze::Bytes frame;
+  ASSERT_FALSE(dovaze::BuildPacket("huge", huge, frame));
+  for (int i = 0; i < 12; ++i) {
+    int64_t id = 0;
+    ASSERT_TRUE(store.RecordRequest(Request("huge", 9, huge), false, id));
+  }
+  Record("good", 0);
+  EXPECT_EQ(LoadCodes(), std::vector<std::string>{});
+  EXPECT_EQ(LoadCodes(), std::vector<std::string>{"good"});
+  EXPECT_EQ(report_testing::RowCount(dir.path()), 1);
+}
+
 TEST_F(StorageTest, RollbackUndoesRunningMarks) {
   Record("a", 0);
   Record("b", 0);
@@ -169,13 +196,13 @@ TEST_F(StorageTest, RollbackUndoesRunningMarks) {
   EXPECT_EQ(LoadCodes(), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(StorageOpen, UnusableFoldersAndFilesFailInit) {
+// A damaged database in the folder is set aside and replaced (see
+// request_storage_recovery_test.cpp); a folder that cannot hold one fails.
+TEST(StorageOpen, UnusableFoldersFailInit) {
   TempDir dir;
   std::ofstream(dir.File("not-a-folder")) << "x";
-  std::ofstream(DbPath(dir.path()), std::ios::binary) << std::string(4096, '\x5A');
   dovaze::StoredConfig() = Config(dir.path());
-  for (const std::string& where :
-       {dir.File("missing/deeper"), dir.File("not-a-folder"), dir.path()}) {
+  for (const std::string& where : {dir.File("missing/deeper"), dir.File("not-a-folder")}) {
     RequestStorage store;
     EXPECT_FALSE(store.Init(where, dovaze::StoredConfig())) << where;
     int64_t id = 0;

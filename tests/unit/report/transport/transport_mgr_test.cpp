@@ -147,13 +147,18 @@ TEST(Transport, WithoutAStoreReportsStillGoOut) {
   std::ofstream(report_testing::DbPath(dir.path()), std::ios::binary) << std::string(2048, 'Z');
   CollectorProcess service;
   ASSERT_TRUE(service.ok());
-  for (const std::string& where : {dir.File("missing"), dir.File("file"), dir.path()}) {
+  for (const std::string& where : {dir.File("missing"), dir.File("file")}) {
     Cycle(Config(where, 20000), service.port(), "storeless", 2);
     EXPECT_FALSE(TransportMgr::Instance().HasStore()) << where;
     EXPECT_TRUE(TransportMgr::Instance().LastStopDrained()) << where;
   }
+  // A damaged database is set aside, unchanged, and a new one takes its place.
+  Cycle(Config(dir.path(), 20000), service.port(), "storeless", 2);
+  EXPECT_TRUE(TransportMgr::Instance().HasStore());
+  EXPECT_TRUE(TransportMgr::Instance().LastStopDrained());
+  EXPECT_EQ(RowCount(dir.path()), 0);
   EXPECT_EQ(service.Events().size(), 6u);
-  std::ifstream damaged(report_testing::DbPath(dir.path()), std::ios::binary);
+  std::ifstream damaged(dir.File(dovaze::DamagedFileName(zh::settings::kAppKey)), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(damaged)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, std::string(2048, 'Z'));
 }

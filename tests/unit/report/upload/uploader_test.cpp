@@ -10,6 +10,8 @@ namespace {
 
 using testing_collector::CollectorProcess;
 
+const dovaze::UploadLimits kLimits = dovaze::LimitsFor(true);
+
 std::string Frame() {
   std::string content;
   dovaze::RequestFields fields{"0ZRZ1DEV2APP3KEY", "", ""};
@@ -24,11 +26,9 @@ struct Outcome {
 
 Outcome UploadTo(int port, bool running = true) {
   dovaze::SocketLibraryScope sockets;
-  dovaze::SetTransportRunning(running);
   dovaze::TcpUploader uploader;
   Outcome out;
-  out.ok = uploader.Upload("127.0.0.1", port, Frame(), out.response);
-  dovaze::SetTransportRunning(false);
+  out.ok = uploader.Upload("127.0.0.1", port, Frame(), out.response, dovaze::LimitsFor(running));
   return out;
 }
 
@@ -84,11 +84,11 @@ TEST(Uploader, UnresolvableHostAndEmptyPayloadFailSilently) {
   testing::internal::CaptureStdout();
   // Port 9 (discard): even a resolver that answers for any name reaches no
   // service of ours.
-  EXPECT_FALSE(uploader.Upload("no-such-host.invalid", 9, Frame(), response));
+  EXPECT_FALSE(uploader.Upload("no-such-host.invalid", 9, Frame(), response, kLimits));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   CollectorProcess service;
   ASSERT_TRUE(service.ok());
-  EXPECT_FALSE(uploader.Upload("127.0.0.1", service.port(), "", response));
+  EXPECT_FALSE(uploader.Upload("127.0.0.1", service.port(), "", response, kLimits));
   EXPECT_TRUE(response.empty());
 }
 
@@ -99,15 +99,16 @@ TEST(Uploader, KindFollowsTransportTypeAndHttpNeverConnects) {
   CollectorProcess service;
   ASSERT_TRUE(service.ok());
   std::string response;
-  EXPECT_FALSE(dovaze::MakeUploader(2)->Upload("127.0.0.1", service.port(), Frame(), response));
+  EXPECT_FALSE(
+      dovaze::MakeUploader(2)->Upload("127.0.0.1", service.port(), Frame(), response, kLimits));
   EXPECT_TRUE(service.Events().empty());
 }
 
 TEST(Uploader, TimeoutsShortenOnceStopBegan) {
-  EXPECT_EQ(dovaze::TimeoutsFor(true).connect_wait_ms, 3000);
-  EXPECT_EQ(dovaze::TimeoutsFor(true).receive_timeout_ms, 3000);
-  EXPECT_EQ(dovaze::TimeoutsFor(false).connect_wait_ms, 500);
-  EXPECT_EQ(dovaze::TimeoutsFor(false).receive_timeout_ms, 500);
+  EXPECT_EQ(dovaze::LimitsFor(true).connect_wait_ms, 3000);
+  EXPECT_EQ(dovaze::LimitsFor(true).receive_timeout_ms, 3000);
+  EXPECT_EQ(dovaze::LimitsFor(false).connect_wait_ms, 500);
+  EXPECT_EQ(dovaze::LimitsFor(false).receive_timeout_ms, 500);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "report/storage/owner_slots.h"
+
+namespace dovaze {
+
+struct OwnerSlots::File {
+  explicit File(const std::string& path)
+      : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {}
+  ~File() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
+
+namespace {
+
+// Open-file-description locks: unlike classic record locks they conflict
+// within one process too and are not dropped when some other descriptor of
+// the file is closed.
+bool SetLock(int fd, int slot, short type) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = slot;
+  l.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+}  // namespace
+
+OwnerSlots::OwnerSlots(const std::string& path) : file_(std::make_unique<File>(path)) {}
+// Unlocked before the file closes: a lock left to the close may linger.
+OwnerSlots::~OwnerSlots() {
+  if (ok() && claimed_ >= 0) Unlock(claimed_);
+}
+
+bool OwnerSlots::ok() const { return file_->fd >= 0; }
+
+bool OwnerSlots::TryLock(int slot) { return SetLock(file_->fd, slot, F_WRLCK); }
+
+void OwnerSlots::Unlock(int slot) { SetLock(file_->fd, slot, F_UNLCK); }
+
+}  // namespace dovaze

@@ -1,0 +1,82 @@
+// Runs against a service of the test's own that answers late or never stops
+// answering: what Stop settles, and how long it can be held.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "collector_fixture.h"
+#include "report/client/dovaze_client.h"
+#include "report/service/service_side.h"
+#include "report/transport/endpoint.h"
+#include "report/transport/transport_mgr.h"
+#include "report_client_testing.h"
+#include "tcp_peer_posix.h"
+
+namespace {
+
+using report_testing::Config;
+using report_testing::RowCount;
+using report_testing::Scalar;
+using testing_collector::TempDir;
+using testing_peer::Peer;
+
+void Cycle(const dovaze::DovazeConfig& config, int port) {
+  dovaze::SetCollectPortForTesting(port);
+  dovaze::InitSDK(config);
+  dovaze::SetCommonParams({{"A3", "settle-test"}});
+  dovaze::Report("late_answer", {{"n", "1"}}, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  dovaze::Stop();
+}
+
+// The answer comes after Stop has given up waiting, while the pool is being
+// joined: its outcome must still reach the store.
+TEST(TransportSettle, OutcomeThatArrivesWhileThePoolJoinsIsSettled) {
+  struct Case {
+    int8_t result;
+    int64_t rows;     // left after Stop
+    int64_t running;  // "running" of the row left
+  } cases[] = {{0, 0, -1}, {-1, 1, 0}};
+  for (const auto& c : cases) {
+    // Later than Stop's wait, sooner than the shortest receive wait (500 ms,
+    // for an upload that began after Stop did).
+    Peer peer([&](int s, int) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(350));
+      std::string frame;
+      if (dovaze::BuildResponseFrame(c.result, frame)) Peer::Write(s, frame);
+    });
+    ASSERT_GT(peer.port(), 0);
+    TempDir dir;
+    Cycle(Config(dir.path(), 100), peer.port());
+    EXPECT_FALSE(dovaze::TransportMgr::Instance().LastStopDrained());
+    EXPECT_EQ(peer.accepted(), 1);
+    EXPECT_EQ(RowCount(dir.path()), c.rows) << int(c.result);
+    if (c.rows) {
+      EXPECT_EQ(Scalar(dir.path(), "SELECT running FROM dovaze_events"), c.running);
+      EXPECT_EQ(Scalar(dir.path(), "SELECT report_count FROM dovaze_events"), 1);
+    }
+  }
+}
+
+TEST(TransportSettle, TricklingServiceHoldsStopOnlyUntilTheUploadDeadline) {
+  // One byte every 200 ms for up to 60 s: each wait for data is met.
+  Peer peer([](int s, int) {
+    for (int i = 0; i < 300 && Peer::Write(s, "x"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  });
+  ASSERT_GT(peer.port(), 0);
+  TempDir dir;
+  testing::internal::CaptureStdout();
+  auto t0 = std::chrono::steady_clock::now();
+  Cycle(Config(dir.path(), 1000), peer.port());
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  testing::internal::GetCapturedStdout();
+  // The upload began while running: one connect wait and one receive wait,
+  // 6 s in all, where the peer would have held it for a minute.
+  EXPECT_LT(secs, 15.0);
+  EXPECT_EQ(peer.accepted(), 1);
+  EXPECT_EQ(RowCount(dir.path()), 1);
+}
+
+}  // namespace
