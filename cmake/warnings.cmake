@@ -1,5 +1,10 @@
 # Warnings are errors in every build; third-party code is compiled with -w.
 add_compile_options(-Wall -Wextra -Werror)
+# GCC 12 at -O2 and above reports -Wrestrict for std::string's own inline
+# copies (a known false positive of that release): kept visible, not fatal.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-error=restrict)
+endif()
 if(ZH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
