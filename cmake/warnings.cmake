@@ -1,9 +1,10 @@
 # Warnings are errors in every build; third-party code is compiled with -w.
 add_compile_options(-Wall -Wextra -Werror)
 # GCC 12 at -O2 and above reports -Wrestrict for std::string's own inline
-# copies (a known false positive of that release): kept visible, not fatal.
+# copies (a known false positive of that release, with no real case behind
+# it in this tree): off for that compiler only.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options(-Wno-error=restrict)
+  add_compile_options(-Wno-restrict)
 endif()
 if(ZH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
