@@ -21,8 +21,10 @@ want() { # want COUNT REGEX
   [ "$n" = "$1" ] || { echo "want $1 lines matching '$2', got $n"; fail=1; }
 }
 want 6 '^  \| (install_start|install_finish|plugin_loaded) +\|.*\| delivered +\| +0 \| +[0-9]+ \|$'
-want 3 '^  \| (install_start|install_finish|plugin_loaded) +\|.*\| waited, delivered by run 3 \| +3 \| +[0-9]+ \|$'
-want 3 '^ +[0-9]+  (install_start|install_finish|plugin_loaded) +0 +3  [0-9-]+ [0-9:]+Z  eligible now$'
+# Attempts of run 2's rows: 3 for a row tried in full; a row the run put
+# back untried once the service proved unreachable keeps its count.
+want 3 '^  \| (install_start|install_finish|plugin_loaded) +\|.*\| waited, delivered by run 3 \| +[0-3] \| +[0-9]+ \|$'
+want 3 '^ +[0-9]+  (install_start|install_finish|plugin_loaded) +0 +[0-3]  [0-9-]+ [0-9:]+Z  eligible now$'
 want 1 '^    3 rows waiting\.'
 want 1 '^    0 rows waiting\.'
 want 3 ' (install_start|install_finish|plugin_loaded) -> not delivered, waits in the database$'

@@ -27,6 +27,13 @@ Var Rows
       ${ExitDo}
     ${EndIf}
     ${IfThen} $R9 == "<sentinel>" ${|} ${ExitDo} ${|}
+    ; The sandbox's own path depends on the build folder: recorded by name.
+    StrLen $R5 "${SANDBOX}"
+    StrCpy $R6 $R9 $R5
+    ${If} $R6 == "${SANDBOX}"
+      StrCpy $R9 $R9 "" $R5
+      StrCpy $R9 "<sandbox>$R9"
+    ${EndIf}
     StrLen $R7 $R9
     ${IfThen} $R7 > 40 ${|} StrCpy $R9 "<$R7 characters>" ${|}
     StrCpy $R8 "$R8[$R9]"

@@ -4,6 +4,7 @@
 set -uo pipefail
 . "$ZH_SRC/tests/nsis/lib/report_lib.sh"
 collector_stop
+trap report_ns_down EXIT
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 bad() { echo "$*"; fail=1; }
 
