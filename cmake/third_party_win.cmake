@@ -9,16 +9,77 @@ endif()
 set(ZH_SQLITE_DEFS SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE
     SQLITE_OMIT_PROGRESS_CALLBACK SQLITE_OMIT_AUTHORIZATION SQLITE_DEFAULT_MEMSTATUS=0
     SQLITE_DQS=0 SQLITE_THREADSAFE=1)
+# Features of SQLite that the store (one table, plain statements, the POWER
+# function written in C++) never uses; each option only removes code.
+#   SQL:        JSON and date/time functions, CHECK, FOREIGN KEY, UPSERT,
+#               generated columns, compound SELECT, CAST, hex integers, blob
+#               and $name literals, EXPLAIN, TEMP tables, :memory: databases
+#   pragmas:    flag, schema and schema-version pragmas, integrity_check
+#               (PRAGMA itself stays: journal and sync settings of the store)
+#   API:        UTF-16 text, sqlite3_complete, sqlite3_get_table, serialize,
+#               incremental blob I/O, compile-option queries, test hooks,
+#               ANSI file names (Windows is NT: file names go as UTF-16)
+#   engine:     auto_vacuum files, memory-mapped I/O (off by default anyway),
+#               the sorter's worker threads (0 by default anyway), and the
+#               automatic index, OR, BETWEEN, LIKE, transfer and truncate
+#               optimisations, which need indexes or statements the store
+#               does not have
+# Kept in on purpose: PRAGMA and WAL (the store may tune its journal),
+# AUTOINCREMENT (row ids are never reused), floating point (POWER), DECLTYPE
+# and TRACE (SQLiteCpp calls sqlite3_column_decltype, sqlite3_expanded_sql).
+# Triggers, views, virtual tables, window functions, CTEs, ATTACH, VACUUM,
+# ALTER, ANALYZE and REINDEX cannot be left out of the amalgamation: its
+# generated parser still calls them.
+list(APPEND ZH_SQLITE_DEFS
+     SQLITE_OMIT_JSON SQLITE_OMIT_DATETIME_FUNCS SQLITE_OMIT_LOCALTIME SQLITE_OMIT_CHECK
+     SQLITE_OMIT_FOREIGN_KEY SQLITE_OMIT_UPSERT SQLITE_OMIT_GENERATED_COLUMNS
+     SQLITE_OMIT_COMPOUND_SELECT SQLITE_OMIT_CAST SQLITE_OMIT_HEX_INTEGER SQLITE_OMIT_BLOB_LITERAL
+     SQLITE_OMIT_TCL_VARIABLE SQLITE_OMIT_EXPLAIN SQLITE_OMIT_TEMPDB SQLITE_OMIT_MEMORYDB
+     SQLITE_OMIT_FLAG_PRAGMAS SQLITE_OMIT_SCHEMA_PRAGMAS SQLITE_OMIT_SCHEMA_VERSION_PRAGMAS
+     SQLITE_OMIT_INTEGRITY_CHECK SQLITE_OMIT_INTROSPECTION_PRAGMAS
+     SQLITE_OMIT_UTF16 SQLITE_OMIT_COMPLETE SQLITE_OMIT_GET_TABLE SQLITE_OMIT_DESERIALIZE
+     SQLITE_OMIT_INCRBLOB SQLITE_OMIT_COMPILEOPTION_DIAGS SQLITE_UNTESTABLE SQLITE_WIN32_NO_ANSI
+     SQLITE_OMIT_SHUTDOWN_DIRECTORIES SQLITE_OMIT_BTREECOUNT SQLITE_OMIT_CONFLICT_CLAUSE
+     SQLITE_OMIT_AUTOVACUUM SQLITE_MAX_MMAP_SIZE=0 SQLITE_MAX_WORKER_THREADS=0
+     SQLITE_OMIT_AUTOMATIC_INDEX SQLITE_OMIT_OR_OPTIMIZATION SQLITE_OMIT_BETWEEN_OPTIMIZATION
+     SQLITE_OMIT_LIKE_OPTIMIZATION SQLITE_OMIT_XFER_OPT SQLITE_OMIT_TRUNCATE_OPTIMIZATION)
 add_library(zh_sqlite3 STATIC "${_sqlitecpp}/sqlite3/sqlite3.c")
 target_include_directories(zh_sqlite3 SYSTEM PUBLIC "${_sqlitecpp}/sqlite3")
 target_compile_definitions(zh_sqlite3 PUBLIC ${ZH_SQLITE_DEFS})
-target_compile_options(zh_sqlite3 PRIVATE -Os -w)
+# C code that nothing unwinds through: SQLite calls back into C++ only for
+# POWER, which does not throw.
+target_compile_options(zh_sqlite3 PRIVATE -Oz -w -fno-asynchronous-unwind-tables -fno-unwind-tables)
 
-file(GLOB _sqlitecpp_src "${_sqlitecpp}/src/*.cpp")
+# SQLiteCpp is built from Debian's sources as they are, plus the patches in
+# patches/sqlitecpp (each says why), applied in name order to a copy in the
+# build folder. A new upstream version needs only the patches refreshed.
+set(_sqlitecpp_patched "${CMAKE_BINARY_DIR}/sqlitecpp")
+set(_sqlitecpp_stage "${CMAKE_BINARY_DIR}/sqlitecpp-stage")
+file(GLOB _sqlitecpp_patches "${CMAKE_SOURCE_DIR}/patches/sqlitecpp/*.patch")
+list(SORT _sqlitecpp_patches)
+file(REMOVE_RECURSE "${_sqlitecpp_stage}")
+file(COPY "${_sqlitecpp}/src" "${_sqlitecpp}/include" DESTINATION "${_sqlitecpp_stage}")
+foreach(_patch IN LISTS _sqlitecpp_patches)
+  execute_process(COMMAND patch -p1 --forward --batch --silent -d "${_sqlitecpp_stage}" -i "${_patch}"
+                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${_patch} does not apply to ${_sqlitecpp}:\n${_out}")
+  endif()
+endforeach()
+# Copied only when changed, so that a re-configure does not rebuild SQLiteCpp.
+file(GLOB_RECURSE _staged RELATIVE "${_sqlitecpp_stage}" "${_sqlitecpp_stage}/*")
+foreach(_f IN LISTS _staged)
+  configure_file("${_sqlitecpp_stage}/${_f}" "${_sqlitecpp_patched}/${_f}" COPYONLY)
+endforeach()
+file(GLOB_RECURSE _sqlitecpp_inputs "${_sqlitecpp}/src/*" "${_sqlitecpp}/include/*")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sqlitecpp_patches} ${_sqlitecpp_inputs})
+
+file(GLOB _sqlitecpp_src "${_sqlitecpp_patched}/src/*.cpp")
 add_library(zh_sqlitecpp STATIC ${_sqlitecpp_src})
-target_include_directories(zh_sqlitecpp SYSTEM PUBLIC "${_sqlitecpp}/include")
+target_include_directories(zh_sqlitecpp SYSTEM PUBLIC "${_sqlitecpp_patched}/include")
 target_link_libraries(zh_sqlitecpp PUBLIC zh_sqlite3)
 target_compile_options(zh_sqlitecpp PRIVATE -w)
+target_compile_definitions(zh_sqlitecpp PRIVATE SQLITECPP_OMIT_STREAMS)
 add_library(SQLiteCpp ALIAS zh_sqlitecpp)
 
 # zlib from libz-mingw-w64-dev, in the mingw sysroot.
@@ -36,6 +97,11 @@ if(NOT EXISTS "${_json_shim}/nlohmann")
 endif()
 add_library(zh_json INTERFACE)
 target_include_directories(zh_json SYSTEM INTERFACE "${_json_shim}")
+# Code in the DLL calls only nlohmann's non-throwing forms (parse without
+# exceptions, dump with replacement, typed access after a type check); this
+# leaves out the text building of its exceptions (about 7 KB). A throwing call
+# ends the process instead, so keep to the non-throwing forms.
+target_compile_definitions(zh_json INTERFACE JSON_NOEXCEPTION)
 add_library(nlohmann_json::nlohmann_json ALIAS zh_json)
 
 # GoogleTest cross-built from Debian's googletest sources.
