@@ -8,12 +8,12 @@
 
 #include "build_settings.h"
 #include "core_bench_support.h"
-#include "report/transport/endpoint.h"
 #include "report/client/dovaze_client.h"
-#include "report/wire/client_packet.h"
 #include "report/records/stored_config.h"
 #include "report/storage/request_storage.h"
+#include "report/transport/endpoint.h"
 #include "report/upload/uploader.h"
+#include "report/wire/client_packet.h"
 
 namespace {
 
@@ -42,6 +42,10 @@ void BM_SendCycle(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     dovaze::Stop();
   }
+  for (int i = 0; i < 200 && service.Events() < int(state.iterations()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (service.Events() < int(state.iterations()))
+    state.SkipWithError("the service did not receive every event");
 }
 BENCHMARK(BM_SendCycle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
@@ -59,7 +63,8 @@ void BM_SendCycleFloor(benchmark::State& state) {
   dovaze::TcpUploader uploader;
   for (auto _ : state) {
     std::string response;
-    uploader.Upload(zh::settings::kCollectHost, service.port(), frame, response);
+    if (!uploader.Upload(zh::settings::kCollectHost, service.port(), frame, response))
+      state.SkipWithError("the service did not answer");
     int64_t id = 0;
     store.RecordRequest(request, true, id);
     store.DeleteRequest(id);
@@ -70,4 +75,7 @@ BENCHMARK(BM_SendCycleFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return core_bench::RunWithRatios(
+      argc, argv, {{"BM_SendCycle", "BM_SendCycleFloor", "send cycle, time", nullptr, 2.5}});
+}

@@ -14,3 +14,8 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 endif()
+# GCC 12 at -O3 reports std::string assignments from short literals as
+# overlapping copies (GCC bug 105329), e.g. map["key"] = "0": a false alarm.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<CONFIG:Release>:-Wno-restrict>)
+endif()
