@@ -22,11 +22,22 @@ constexpr EscapeTable MakeEscapes() {
 }
 constexpr EscapeTable kEscapes = MakeEscapes();
 
+struct SpecialTable {
+  bool is[256];
+};
+constexpr SpecialTable MakeSpecials() {
+  SpecialTable t{};
+  for (int c = 0; c < 256; ++c) t.is[c] = !kEscapes.of[c].empty();
+  return t;
+}
+constexpr SpecialTable kSpecial = MakeSpecials();
+
 int AppendEscaped(ByteString& out, std::string_view text) {
   size_t run = 0;  // start of the bytes copied unchanged in one go
   for (size_t i = 0; i < text.size(); ++i) {
+    // A byte table keeps the scan of ordinary bytes to one load each.
+    if (!kSpecial.is[static_cast<uint8_t>(text[i])]) continue;
     const std::string_view e = kEscapes.of[static_cast<uint8_t>(text[i])];
-    if (e.empty()) continue;
     if (int r = out.Append(text.data() + run, i - run); r != CODEC_OK) return r;
     if (int r = out.Append(e); r != CODEC_OK) return r;
     run = i + 1;
