@@ -28,6 +28,11 @@ cmake --preset win32 -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
 cmake --build build/win32 -j"$jobs"
 ctest --test-dir build/win32 -j"$jobs" --output-on-failure
 
+step "DLL sizes (stripped; budget 1048576 bytes)"
+for dll in build/*/plugin/*.dll; do
+  [ -f "$dll" ] && printf '  %-40s %9d bytes\n' "$dll" "$(stat -c %s "$dll")"
+done
+
 if [ -x scripts/fuzz-smoke.sh ]; then
   step "fuzz smoke"
   scripts/fuzz-smoke.sh
