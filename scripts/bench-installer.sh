@@ -70,10 +70,11 @@ wineserver -p5 2>/dev/null || true  # warm: leave process start-up out of the fi
 rm -rf "$upgrade" "$out/floor.db"
 start_collector
 installer "$calls" "$out/plugin-up.txt"
-wine "$build/bench/send_floor.exe" up "$floor_db" "$calls" "$(winpath "$out/floor-up.txt")"
-stop_collector
+sleep 0.5
 received=$(grep -c . "$out/events.jsonl" || true)
 [ "$received" -ge "$calls" ] || { echo "the service received $received of $calls events"; exit 1; }
+wine "$build/bench/send_floor.exe" up "$floor_db" "$calls" "$(winpath "$out/floor-up.txt")"
+stop_collector
 
 rm -rf "$upgrade" "$out/floor.db"
 installer "$calls" "$out/plugin-down.txt"
@@ -83,7 +84,7 @@ for i in $(seq "$first_runs"); do
 done
 wine "$build/bench/send_floor.exe" down "$floor_db" "$calls" "$(winpath "$out/floor-down.txt")"
 
-echo "SendDataReport under Wine, $calls calls per installer ($(nproc) hardware threads); service received $received events"
+echo "SendDataReport under Wine, $calls calls per installer ($(nproc) hardware threads); the service received all $received of the plug-in's events"
 python3 - "$out" "$first_runs" <<'PY'
 import statistics, sys
 out, runs = sys.argv[1], int(sys.argv[2])
