@@ -161,14 +161,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 // main() of a benchmark program that prints ratios; exit status 1 when a run
 // failed, so that scripts/bench.sh fails loudly.
-// default_repetitions applies unless the command line names its own.
+// default_repetitions applies unless the command line names its own; several
+// repetitions are interleaved at random, so that a change in the machine's
+// load during the run falls on figures and floors alike.
 inline int RunWithRatios(int argc, char** argv, std::vector<RatioReporter::Pair> pairs,
                          int default_repetitions = 1) {
   std::vector<char*> args(argv, argv + argc);
   std::string repetitions = "--benchmark_repetitions=" + std::to_string(default_repetitions);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
   bool named = false;
   for (char* a : args) named = named || std::string(a).rfind("--benchmark_repetitions", 0) == 0;
   if (!named) args.push_back(repetitions.data());
+  if (!named && default_repetitions > 1) args.push_back(interleave.data());
   argc = int(args.size());
   args.push_back(nullptr);
   argv = args.data();
