@@ -15,6 +15,7 @@ pkgs=(
   zlib1g-dev libssl-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev
   googletest libgtest-dev libbenchmark-dev
   python3 dpkg-dev
+  patch iproute2
 )
 
 missing=()
