@@ -1,8 +1,9 @@
 # Windows build: every dependency is linked statically into the DLL.
 set(ZH_FETCHED "${CMAKE_SOURCE_DIR}/third_party/.fetched")
 set(_sqlitecpp "${ZH_FETCHED}/sqlitecpp")
-if(NOT EXISTS "${_sqlitecpp}/sqlite3/sqlite3.c")
-  message(FATAL_ERROR "SQLiteCpp sources missing: run scripts/deps.sh")
+set(_sqlite "${ZH_FETCHED}/sqlite3")
+if(NOT EXISTS "${_sqlitecpp}/src/Database.cpp" OR NOT EXISTS "${_sqlite}/configure")
+  message(FATAL_ERROR "SQLiteCpp or SQLite sources missing: run scripts/deps.sh")
 endif()
 
 # The store needs no extensions, no shared cache and no deprecated API.
@@ -11,9 +12,11 @@ set(ZH_SQLITE_DEFS SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT
     SQLITE_DQS=0 SQLITE_THREADSAFE=1)
 # Features of SQLite that the store (one table, plain statements, the POWER
 # function written in C++) never uses; each option only removes code.
-#   SQL:        JSON and date/time functions, CHECK, FOREIGN KEY, UPSERT,
-#               generated columns, compound SELECT, CAST, hex integers, blob
-#               and $name literals, EXPLAIN, TEMP tables, :memory: databases
+#   SQL:        triggers, views, virtual tables, window functions, WITH,
+#               ALTER, ANALYZE, REINDEX, JSON and date/time functions, CHECK,
+#               FOREIGN KEY, UPSERT, generated columns, compound SELECT, CAST,
+#               hex integers, blob and $name literals, EXPLAIN, TEMP tables,
+#               :memory: databases
 #   pragmas:    flag, schema and schema-version pragmas, integrity_check
 #               (PRAGMA itself stays: journal and sync settings of the store)
 #   API:        UTF-16 text, sqlite3_complete, sqlite3_get_table, serialize,
@@ -26,11 +29,12 @@ set(ZH_SQLITE_DEFS SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT
 #               does not have
 # Kept in on purpose: PRAGMA and WAL (the store may tune its journal),
 # AUTOINCREMENT (row ids are never reused), floating point (POWER), DECLTYPE
-# and TRACE (SQLiteCpp calls sqlite3_column_decltype, sqlite3_expanded_sql).
-# Triggers, views, virtual tables, window functions, CTEs, ATTACH, VACUUM,
-# ALTER, ANALYZE and REINDEX cannot be left out of the amalgamation: its
-# generated parser still calls them.
+# and TRACE (SQLiteCpp calls sqlite3_column_decltype, sqlite3_expanded_sql),
+# subqueries (IN lists need them); ATTACH and VACUUM (SQLite 3.40 does not
+# build without them: the backup API that SQLiteCpp uses shares their code).
 list(APPEND ZH_SQLITE_DEFS
+     SQLITE_OMIT_TRIGGER SQLITE_OMIT_VIEW SQLITE_OMIT_VIRTUALTABLE SQLITE_OMIT_WINDOWFUNC
+     SQLITE_OMIT_CTE SQLITE_OMIT_ALTERTABLE SQLITE_OMIT_ANALYZE SQLITE_OMIT_REINDEX
      SQLITE_OMIT_JSON SQLITE_OMIT_DATETIME_FUNCS SQLITE_OMIT_LOCALTIME SQLITE_OMIT_CHECK
      SQLITE_OMIT_FOREIGN_KEY SQLITE_OMIT_UPSERT SQLITE_OMIT_GENERATED_COLUMNS
      SQLITE_OMIT_COMPOUND_SELECT SQLITE_OMIT_CAST SQLITE_OMIT_HEX_INTEGER SQLITE_OMIT_BLOB_LITERAL
@@ -43,12 +47,49 @@ list(APPEND ZH_SQLITE_DEFS
      SQLITE_OMIT_AUTOVACUUM SQLITE_MAX_MMAP_SIZE=0 SQLITE_MAX_WORKER_THREADS=0
      SQLITE_OMIT_AUTOMATIC_INDEX SQLITE_OMIT_OR_OPTIMIZATION SQLITE_OMIT_BETWEEN_OPTIMIZATION
      SQLITE_OMIT_LIKE_OPTIMIZATION SQLITE_OMIT_XFER_OPT SQLITE_OMIT_TRUNCATE_OPTIMIZATION)
-add_library(zh_sqlite3 STATIC "${_sqlitecpp}/sqlite3/sqlite3.c")
-target_include_directories(zh_sqlite3 SYSTEM PUBLIC "${_sqlitecpp}/sqlite3")
+
+# The amalgamation is generated from Debian's SQLite sources (Debian's patches
+# applied) with the omit options: SQLite's parser and keyword table are
+# generated code, and leave out omitted SQL only when generated with them. The
+# sources' own build does it (configure, then make sqlite3.c, with the host's
+# compiler and tclsh), once per set of options.
+set(_sqlite_gen "${CMAKE_BINARY_DIR}/sqlite3-amalgamation")
+set(_sqlite_omits ${ZH_SQLITE_DEFS})
+list(FILTER _sqlite_omits INCLUDE REGEX "^SQLITE_OMIT_")
+list(TRANSFORM _sqlite_omits PREPEND "-D")
+string(JOIN " " _sqlite_opts ${_sqlite_omits})
+file(READ "${_sqlite}/VERSION" _sqlite_version)
+set(_sqlite_key "${_sqlite_version} ${_sqlite_opts}")
+set(_sqlite_stamp "${_sqlite_gen}/generated-with.txt")
+set(_sqlite_done "")
+if(EXISTS "${_sqlite_stamp}" AND EXISTS "${_sqlite_gen}/sqlite3.c")
+  file(READ "${_sqlite_stamp}" _sqlite_done)
+endif()
+if(NOT _sqlite_done STREQUAL _sqlite_key)
+  message(STATUS "Generating the SQLite amalgamation (${_sqlite_version}) with the omit options")
+  file(REMOVE_RECURSE "${_sqlite_gen}")
+  file(MAKE_DIRECTORY "${_sqlite_gen}")
+  execute_process(COMMAND env -u CFLAGS -u CPPFLAGS -u LDFLAGS CC=cc "${_sqlite}/configure"
+                          --disable-tcl --disable-readline
+                  WORKING_DIRECTORY "${_sqlite_gen}" RESULT_VARIABLE _rc OUTPUT_QUIET
+                  ERROR_VARIABLE _out)
+  if(_rc EQUAL 0)
+    execute_process(COMMAND make sqlite3.c "OPTS=${_sqlite_opts}" WORKING_DIRECTORY "${_sqlite_gen}"
+                    RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_VARIABLE _out)
+  endif()
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "generating the SQLite amalgamation failed:\n${_out}")
+  endif()
+  file(WRITE "${_sqlite_stamp}" "${_sqlite_key}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_sqlite}/VERSION")
+
+add_library(zh_sqlite3 STATIC "${_sqlite_gen}/sqlite3.c")
+target_include_directories(zh_sqlite3 SYSTEM PUBLIC "${_sqlite_gen}")
 target_compile_definitions(zh_sqlite3 PUBLIC ${ZH_SQLITE_DEFS})
 # C code that nothing unwinds through: SQLite calls back into C++ only for
 # POWER, which does not throw.
-target_compile_options(zh_sqlite3 PRIVATE -Oz -w -fno-asynchronous-unwind-tables -fno-unwind-tables)
+target_compile_options(zh_sqlite3 PRIVATE -Os -w -fno-asynchronous-unwind-tables -fno-unwind-tables)
 
 # SQLiteCpp is built from Debian's sources as they are, plus the patches in
 # patches/sqlitecpp (each says why), applied in name order to a copy in the
@@ -97,11 +138,6 @@ if(NOT EXISTS "${_json_shim}/nlohmann")
 endif()
 add_library(zh_json INTERFACE)
 target_include_directories(zh_json SYSTEM INTERFACE "${_json_shim}")
-# Code in the DLL calls only nlohmann's non-throwing forms (parse without
-# exceptions, dump with replacement, typed access after a type check); this
-# leaves out the text building of its exceptions (about 7 KB). A throwing call
-# ends the process instead, so keep to the non-throwing forms.
-target_compile_definitions(zh_json INTERFACE JSON_NOEXCEPTION)
 add_library(nlohmann_json::nlohmann_json ALIAS zh_json)
 
 # GoogleTest cross-built from Debian's googletest sources.
