@@ -28,8 +28,9 @@ set(ZH_SQLITE_DEFS SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT
 # query planner's optimisations (an index added to the store works as usual),
 # AUTOINCREMENT (row ids are never reused), floating point (POWER), DECLTYPE
 # and TRACE (SQLiteCpp calls sqlite3_column_decltype, sqlite3_expanded_sql),
-# subqueries (IN lists need them); ATTACH and VACUUM (SQLite 3.40 does not
-# build without them: the backup API that SQLiteCpp uses shares their code).
+# subqueries; ATTACH and VACUUM (SQLite 3.40 does not link without them:
+# other code still calls sqlite3DbIsNamed, and the backup API that SQLiteCpp
+# uses calls the pager's cache reset that OMIT_VACUUM removes).
 list(APPEND ZH_SQLITE_DEFS
      SQLITE_OMIT_TRIGGER SQLITE_OMIT_VIEW SQLITE_OMIT_VIRTUALTABLE SQLITE_OMIT_WINDOWFUNC
      SQLITE_OMIT_CTE SQLITE_OMIT_ALTERTABLE SQLITE_OMIT_ANALYZE SQLITE_OMIT_REINDEX
