@@ -1,5 +1,7 @@
 // Delivering rows an earlier run left: 10,000 by one run that stays started
-// until the store is empty, and how many plug-in send cycles clear 100.
+// until the store is empty, beside a floor that deletes the same rows one per
+// transaction in a store on the same disk; and how many plug-in send cycles
+// clear 100.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 
@@ -87,15 +89,41 @@ void BM_Backlog10000(benchmark::State& state) {
     dovaze::Stop();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
-    state.counters["rows_per_s"] = double(10000 - Rows(dir)) / secs;
+    const int64_t left = Rows(dir);
+    state.counters["rows_per_s"] = double(10000 - left) / secs;
     state.counters["floor_rows_per_s"] = floor;
-    state.counters["ratio"] = double(10000 - Rows(dir)) / secs / floor;
+    state.counters["ratio"] = double(10000 - left) / secs / floor;
     state.counters["cpu_s"] = core_bench::CpuSeconds() - cpu0;
-    state.counters["rows_left"] = double(Rows(dir));
+    state.counters["rows_left"] = double(left);
+    if (left != 0) state.SkipWithError("rows left undelivered");
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_Backlog10000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The floor: each stored row deleted in a transaction of its own.
+void BM_Backlog10000Floor(benchmark::State& state) {
+  core_bench::Service service;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string dir = service.Folder("floor" + std::to_string(state.iterations()));
+    LeaveBacklog(dir, 10000);
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    {
+      SQLite::Database db(Db(dir), SQLite::OPEN_READWRITE);
+      std::vector<int64_t> ids;
+      SQLite::Statement all(db, "SELECT id FROM dovaze_events");
+      while (all.executeStep()) ids.push_back(all.getColumn(0).getInt64());
+      for (int64_t id : ids) db.exec("DELETE FROM dovaze_events WHERE id=" + std::to_string(id));
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    state.counters["rows_per_s"] = double(10000 - Rows(dir)) / secs;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Backlog10000Floor)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_CyclesToClear100(benchmark::State& state) {
   core_bench::Service service;
@@ -113,10 +141,15 @@ void BM_CyclesToClear100(benchmark::State& state) {
       ++cycles;
     }
     state.counters["cycles"] = cycles;
+    if (Rows(dir) > 0) state.SkipWithError("1000 cycles did not clear the backlog");
   }
 }
 BENCHMARK(BM_CyclesToClear100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return core_bench::RunWithRatios(
+      argc, argv,
+      {{"BM_Backlog10000", "BM_Backlog10000Floor", "backlog delivery, rows/s", "rows_per_s", 0.9}});
+}

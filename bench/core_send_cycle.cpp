@@ -42,6 +42,10 @@ void BM_SendCycle(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     dovaze::Stop();
   }
+  for (int i = 0; i < 200 && service.Events() < int(state.iterations()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (service.Events() < int(state.iterations()))
+    state.SkipWithError("the service did not receive every event");
 }
 BENCHMARK(BM_SendCycle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
@@ -58,8 +62,9 @@ void BM_SendCycleFloor(benchmark::State& state) {
   dovaze::TcpUploader uploader;
   for (auto _ : state) {
     std::string response;
-    uploader.Upload(zh::settings::kCollectHost, service.port(), frame, response,
-                    dovaze::LimitsFor(true));
+    if (!uploader.Upload(zh::settings::kCollectHost, service.port(), frame, response,
+                         dovaze::LimitsFor(true)))
+      state.SkipWithError("the service did not answer");
     int64_t id = 0;
     store.RecordRequest(request, true, id);
     store.DeleteRequest(id);
@@ -69,4 +74,7 @@ BENCHMARK(BM_SendCycleFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return core_bench::RunWithRatios(
+      argc, argv, {{"BM_SendCycle", "BM_SendCycleFloor", "send cycle, time", nullptr, 2.5}});
+}

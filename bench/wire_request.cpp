@@ -1,6 +1,6 @@
 // MakeDovazeRequest and ParseDovazeResponse against a floor: the same gzip
 // and AES-128-CBC work done directly with zlib and OpenSSL on the same bytes.
-// Prints ours/floor for each case after the run.
+// Prints ours/floor for each case after the run: medians of 9 repetitions.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <openssl/evp.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "core_bench_support.h"
 #include "report/service/service_side.h"
 #include "report/wire/codec/tagged_reader.h"
 #include "report/wire/dovaze_wire.h"
@@ -220,43 +221,6 @@ BENCHMARK(BM_Seal)->Arg(0)->Arg(1);
 BENCHMARK(BM_ParseDovazeResponse)->Arg(0)->Arg(1);
 BENCHMARK(BM_FloorResponse)->Arg(0)->Arg(1);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    const struct {
-      const char* ours;
-      const char* floor;
-      const char* what;
-      double goal;
-    } pairs[] = {
-        {"BM_MakeDovazeRequest/0", "BM_FloorRequest/0", "MakeDovazeRequest, typical", 1.5},
-        {"BM_MakeDovazeRequest/1", "BM_FloorRequest/1", "MakeDovazeRequest, large", 1.2},
-        {"BM_ParseDovazeResponse/0", "BM_FloorResponse/0", "ParseDovazeResponse, typical", 1.5},
-        {"BM_ParseDovazeResponse/1", "BM_FloorResponse/1", "ParseDovazeResponse, large", 1.2},
-    };
-    std::printf("\nratio ours/floor (zlib + OpenSSL on the same bytes):\n");
-    for (const auto& p : pairs) {
-      auto o = times_.find(p.ours), f = times_.find(p.floor);
-      if (o == times_.end() || f == times_.end() || f->second <= 0) continue;
-      const double ratio = o->second / f->second;
-      std::printf("  %-30s %5.2f  (goal <= %.1f)%s\n", p.what, ratio, p.goal,
-                  ratio <= p.goal ? "" : "  ABOVE GOAL");
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,10 +229,14 @@ int main(int argc, char** argv) {
   // sits on the heap, and the page faults swamp both sides of the ratio.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  // Single runs differ by a third from one to the next: medians of several.
+  return core_bench::RunWithRatios(
+      argc, argv,
+      {{"BM_MakeDovazeRequest/0", "BM_FloorRequest/0", "MakeDovazeRequest, typical", nullptr, 1.3},
+       {"BM_MakeDovazeRequest/1", "BM_FloorRequest/1", "MakeDovazeRequest, large", nullptr, 1.1},
+       {"BM_ParseDovazeResponse/0", "BM_FloorResponse/0", "ParseDovazeResponse, typical", nullptr,
+        1.3},
+       {"BM_ParseDovazeResponse/1", "BM_FloorResponse/1", "ParseDovazeResponse, large", nullptr,
+        1.1}},
+      9);
 }

@@ -1,24 +1,124 @@
 # Windows build: every dependency is linked statically into the DLL.
 set(ZH_FETCHED "${CMAKE_SOURCE_DIR}/third_party/.fetched")
 set(_sqlitecpp "${ZH_FETCHED}/sqlitecpp")
-if(NOT EXISTS "${_sqlitecpp}/sqlite3/sqlite3.c")
-  message(FATAL_ERROR "SQLiteCpp sources missing: run scripts/deps.sh")
+set(_sqlite "${ZH_FETCHED}/sqlite3")
+if(NOT EXISTS "${_sqlitecpp}/src/Database.cpp" OR NOT EXISTS "${_sqlite}/configure")
+  message(FATAL_ERROR "SQLiteCpp or SQLite sources missing: run scripts/deps.sh")
 endif()
 
 # The store needs no extensions, no shared cache and no deprecated API.
 set(ZH_SQLITE_DEFS SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE
     SQLITE_OMIT_PROGRESS_CALLBACK SQLITE_OMIT_AUTHORIZATION SQLITE_DEFAULT_MEMSTATUS=0
     SQLITE_DQS=0 SQLITE_THREADSAFE=1)
-add_library(zh_sqlite3 STATIC "${_sqlitecpp}/sqlite3/sqlite3.c")
-target_include_directories(zh_sqlite3 SYSTEM PUBLIC "${_sqlitecpp}/sqlite3")
-target_compile_definitions(zh_sqlite3 PUBLIC ${ZH_SQLITE_DEFS})
-target_compile_options(zh_sqlite3 PRIVATE -Os -w)
+# Features of SQLite that the store (one table, plain statements, the POWER
+# function written in C++) never uses; each option only removes code.
+#   SQL:        triggers, views, virtual tables, window functions, WITH,
+#               ALTER, ANALYZE, REINDEX, JSON and date/time functions, CHECK,
+#               FOREIGN KEY, UPSERT, generated columns, compound SELECT, CAST,
+#               hex integers, blob and $name literals, EXPLAIN, TEMP tables,
+#               :memory: databases
+#   pragmas:    flag, schema and schema-version pragmas, integrity_check
+#               (PRAGMA itself stays: journal and sync settings of the store)
+#   API:        UTF-16 text, sqlite3_complete, sqlite3_get_table, serialize,
+#               incremental blob I/O, compile-option queries, test hooks,
+#               ANSI file names (Windows is NT: file names go as UTF-16)
+#   engine:     auto_vacuum files, memory-mapped I/O (off by default anyway),
+#               the sorter's worker threads (0 by default anyway)
+# Kept in on purpose: PRAGMA and WAL (the store may tune its journal), the
+# query planner's optimisations (an index added to the store works as usual),
+# AUTOINCREMENT (row ids are never reused), floating point (POWER), DECLTYPE
+# and TRACE (SQLiteCpp calls sqlite3_column_decltype, sqlite3_expanded_sql),
+# subqueries; ATTACH and VACUUM (SQLite 3.40 does not link without them:
+# other code still calls sqlite3DbIsNamed, and the backup API that SQLiteCpp
+# uses calls the pager's cache reset that OMIT_VACUUM removes).
+list(APPEND ZH_SQLITE_DEFS
+     SQLITE_OMIT_TRIGGER SQLITE_OMIT_VIEW SQLITE_OMIT_VIRTUALTABLE SQLITE_OMIT_WINDOWFUNC
+     SQLITE_OMIT_CTE SQLITE_OMIT_ALTERTABLE SQLITE_OMIT_ANALYZE SQLITE_OMIT_REINDEX
+     SQLITE_OMIT_JSON SQLITE_OMIT_DATETIME_FUNCS SQLITE_OMIT_LOCALTIME SQLITE_OMIT_CHECK
+     SQLITE_OMIT_FOREIGN_KEY SQLITE_OMIT_UPSERT SQLITE_OMIT_GENERATED_COLUMNS
+     SQLITE_OMIT_COMPOUND_SELECT SQLITE_OMIT_CAST SQLITE_OMIT_HEX_INTEGER SQLITE_OMIT_BLOB_LITERAL
+     SQLITE_OMIT_TCL_VARIABLE SQLITE_OMIT_EXPLAIN SQLITE_OMIT_TEMPDB SQLITE_OMIT_MEMORYDB
+     SQLITE_OMIT_FLAG_PRAGMAS SQLITE_OMIT_SCHEMA_PRAGMAS SQLITE_OMIT_SCHEMA_VERSION_PRAGMAS
+     SQLITE_OMIT_INTEGRITY_CHECK SQLITE_OMIT_INTROSPECTION_PRAGMAS
+     SQLITE_OMIT_UTF16 SQLITE_OMIT_COMPLETE SQLITE_OMIT_GET_TABLE SQLITE_OMIT_DESERIALIZE
+     SQLITE_OMIT_INCRBLOB SQLITE_OMIT_COMPILEOPTION_DIAGS SQLITE_UNTESTABLE SQLITE_WIN32_NO_ANSI
+     SQLITE_OMIT_SHUTDOWN_DIRECTORIES SQLITE_OMIT_BTREECOUNT SQLITE_OMIT_CONFLICT_CLAUSE
+     SQLITE_OMIT_AUTOVACUUM SQLITE_MAX_MMAP_SIZE=0 SQLITE_MAX_WORKER_THREADS=0)
 
-file(GLOB _sqlitecpp_src "${_sqlitecpp}/src/*.cpp")
+# The amalgamation is generated from Debian's SQLite sources (Debian's patches
+# applied) with the omit options: SQLite's parser and keyword table are
+# generated code, and leave out omitted SQL only when generated with them. The
+# sources' own build does it (configure, then make sqlite3.c, with the host's
+# compiler and tclsh), once per set of options.
+set(_sqlite_gen "${CMAKE_BINARY_DIR}/sqlite3-amalgamation")
+set(_sqlite_omits ${ZH_SQLITE_DEFS})
+list(FILTER _sqlite_omits INCLUDE REGEX "^SQLITE_OMIT_")
+list(TRANSFORM _sqlite_omits PREPEND "-D")
+string(JOIN " " _sqlite_opts ${_sqlite_omits})
+file(READ "${_sqlite}/VERSION" _sqlite_version)
+string(STRIP "${_sqlite_version}" _sqlite_version)
+set(_sqlite_key "${_sqlite_version} ${_sqlite_opts}")
+set(_sqlite_stamp "${_sqlite_gen}/generated-with.txt")
+set(_sqlite_done "")
+if(EXISTS "${_sqlite_stamp}" AND EXISTS "${_sqlite_gen}/sqlite3.c")
+  file(READ "${_sqlite_stamp}" _sqlite_done)
+endif()
+if(NOT _sqlite_done STREQUAL _sqlite_key)
+  message(STATUS "Generating the SQLite amalgamation (${_sqlite_version}) with the omit options")
+  file(REMOVE_RECURSE "${_sqlite_gen}")
+  file(MAKE_DIRECTORY "${_sqlite_gen}")
+  execute_process(COMMAND env -u CFLAGS -u CPPFLAGS -u LDFLAGS CC=cc "${_sqlite}/configure"
+                          --disable-tcl --disable-readline
+                  WORKING_DIRECTORY "${_sqlite_gen}" RESULT_VARIABLE _rc OUTPUT_QUIET
+                  ERROR_VARIABLE _out)
+  if(_rc EQUAL 0)
+    execute_process(COMMAND make sqlite3.c "OPTS=${_sqlite_opts}" WORKING_DIRECTORY "${_sqlite_gen}"
+                    RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_VARIABLE _out)
+  endif()
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "generating the SQLite amalgamation failed:\n${_out}")
+  endif()
+  file(WRITE "${_sqlite_stamp}" "${_sqlite_key}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_sqlite}/VERSION")
+
+add_library(zh_sqlite3 STATIC "${_sqlite_gen}/sqlite3.c")
+target_include_directories(zh_sqlite3 SYSTEM PUBLIC "${_sqlite_gen}")
+target_compile_definitions(zh_sqlite3 PUBLIC ${ZH_SQLITE_DEFS})
+# C code that nothing unwinds through: SQLite calls back into C++ only for
+# POWER, which does not throw.
+target_compile_options(zh_sqlite3 PRIVATE -Os -w -fno-asynchronous-unwind-tables -fno-unwind-tables)
+
+# SQLiteCpp is built from Debian's sources as they are, plus the patches in
+# patches/sqlitecpp (each says why), applied in name order to a copy in the
+# build folder. A new upstream version needs only the patches refreshed.
+set(_sqlitecpp_patched "${CMAKE_BINARY_DIR}/sqlitecpp")
+set(_sqlitecpp_stage "${CMAKE_BINARY_DIR}/sqlitecpp-stage")
+file(GLOB _sqlitecpp_patches "${CMAKE_SOURCE_DIR}/patches/sqlitecpp/*.patch")
+list(SORT _sqlitecpp_patches)
+file(REMOVE_RECURSE "${_sqlitecpp_stage}")
+file(COPY "${_sqlitecpp}/src" "${_sqlitecpp}/include" DESTINATION "${_sqlitecpp_stage}")
+foreach(_patch IN LISTS _sqlitecpp_patches)
+  execute_process(COMMAND patch -p1 --forward --batch --silent -d "${_sqlitecpp_stage}" -i "${_patch}"
+                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${_patch} does not apply to ${_sqlitecpp}:\n${_out}")
+  endif()
+endforeach()
+# Copied only when changed, so that a re-configure does not rebuild SQLiteCpp.
+file(GLOB_RECURSE _staged RELATIVE "${_sqlitecpp_stage}" "${_sqlitecpp_stage}/*")
+foreach(_f IN LISTS _staged)
+  configure_file("${_sqlitecpp_stage}/${_f}" "${_sqlitecpp_patched}/${_f}" COPYONLY)
+endforeach()
+file(GLOB_RECURSE _sqlitecpp_inputs "${_sqlitecpp}/src/*" "${_sqlitecpp}/include/*")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sqlitecpp_patches} ${_sqlitecpp_inputs})
+
+file(GLOB _sqlitecpp_src "${_sqlitecpp_patched}/src/*.cpp")
 add_library(zh_sqlitecpp STATIC ${_sqlitecpp_src})
-target_include_directories(zh_sqlitecpp SYSTEM PUBLIC "${_sqlitecpp}/include")
+target_include_directories(zh_sqlitecpp SYSTEM PUBLIC "${_sqlitecpp_patched}/include")
 target_link_libraries(zh_sqlitecpp PUBLIC zh_sqlite3)
 target_compile_options(zh_sqlitecpp PRIVATE -w)
+target_compile_definitions(zh_sqlitecpp PRIVATE SQLITECPP_OMIT_STREAMS)
 add_library(SQLiteCpp ALIAS zh_sqlitecpp)
 
 # zlib from libz-mingw-w64-dev, in the mingw sysroot.

@@ -1,11 +1,5 @@
 # Warnings are errors in every build; third-party code is compiled with -w.
 add_compile_options(-Wall -Wextra -Werror)
-# GCC 12 at -O2 and above reports -Wrestrict for std::string's own inline
-# copies (a known false positive of that release, with no real case behind
-# it in this tree): off for that compiler only.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options(-Wno-restrict)
-endif()
 if(ZH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -19,4 +13,9 @@ if(WIN32)
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+endif()
+# GCC 12 at -O3 reports std::string assignments from short literals as
+# overlapping copies (GCC bug 105329), e.g. map["key"] = "0": a false alarm.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<CONFIG:Release>:-Wno-restrict>)
 endif()

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the optimised native preset and runs every benchmark program in it.
+# Builds the optimised native preset and runs every benchmark program in it,
+# with the local collection service the report benchmarks talk to. Each
+# program prints its figures beside floors from the same run, as ratios; a
+# program whose service cannot start or whose runs fail makes this fail.
 #   scripts/bench.sh [build-dir] [-- extra Google Benchmark flags]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,7 +16,7 @@ for src in "$root"/bench/*.cpp; do
   [ -e "$src" ] && targets+=("bench_$(basename "$src" .cpp)")
 done
 [ ${#targets[@]} -gt 0 ] || { echo "no benchmarks under bench/"; exit 0; }
-cmake --build "$build" -j8 --target "${targets[@]}"
+cmake --build "$build" -j4 --target "${targets[@]}" zh_collector
 
 status=0
 for target in "${targets[@]}"; do

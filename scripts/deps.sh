@@ -16,7 +16,7 @@ pkgs=(
   zlib1g-dev libssl-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev
   googletest libgtest-dev libbenchmark-dev
   python3 dpkg-dev iproute2
-  strace
+  strace patch tcl
 )
 
 missing=()
@@ -30,10 +30,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_ env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# SQLite and SQLiteCpp for the Windows build come from Debian's source package.
-# The source list is derived from the machine's own apt sources at run time and
-# kept private, so the system's apt set-up is never touched.
-if ! ls "$third"/sqlitecpp/sqlite3/sqlite3.c >/dev/null 2>&1; then
+# SQLite and SQLiteCpp for the Windows build come from Debian's source
+# packages. The source list is derived from the machine's own apt sources at
+# run time and kept private, so the system's apt set-up is never touched.
+# fetch_source <package>: the package's source files into $work/dl.
+fetch_source() {
   work="$third/apt"
   rm -rf "$work"; mkdir -p "$work/parts" "$work/lists/partial" "$work/dl"
   for f in /etc/apt/sources.list.d/*.sources; do
@@ -46,10 +47,25 @@ if ! ls "$third"/sqlitecpp/sqlite3/sqlite3.c >/dev/null 2>&1; then
   aptopts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/parts"
            -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
   apt-get "${aptopts[@]}" update -qq >/dev/null
-  (cd "$work/dl" && apt-get "${aptopts[@]}" source --download-only sqlitecpp >/dev/null 2>&1)
+  (cd "$work/dl" && apt-get "${aptopts[@]}" source --download-only "$1" >/dev/null 2>&1)
+}
+
+if ! ls "$third"/sqlitecpp/src/Database.cpp >/dev/null 2>&1; then
+  fetch_source sqlitecpp
   tarball=$(ls "$work"/dl/sqlitecpp_*.orig.tar.* | head -1)
   rm -rf "$third/sqlitecpp"; mkdir -p "$third/sqlitecpp"
   tar -xf "$tarball" -C "$third/sqlitecpp" --strip-components=1
   rm -rf "$work"
   echo "deps: fetched sqlitecpp sources into $third/sqlitecpp"
+fi
+
+# SQLite's own source tree with Debian's patches applied: the Windows build
+# generates its amalgamation from it with the SQL it leaves out
+# (cmake/third_party_win.cmake).
+if [ ! -f "$third/sqlite3/configure" ]; then
+  fetch_source sqlite3
+  rm -rf "$third/sqlite3"
+  dpkg-source -x "$(ls "$work"/dl/sqlite3_*.dsc | head -1)" "$third/sqlite3" >/dev/null 2>&1
+  rm -rf "$work" "$third"/sqlite3_*.orig*.tar.*  # dpkg-source links the tarballs beside it
+  echo "deps: fetched sqlite3 sources into $third/sqlite3"
 fi

@@ -53,6 +53,11 @@ for i in "${!hosts[@]}"; do
 done
 [ ${#failed[@]} = 0 ] || { echo "Wine tests failed on: ${failed[*]}"; exit 1; }
 
+step "DLL sizes (stripped; budget 1048576 bytes)"
+for dll in build/*/plugin/*.dll; do
+  [ -f "$dll" ] && printf '  %-40s %9d bytes\n' "$dll" "$(stat -c %s "$dll")"
+done
+
 if [ -x scripts/fuzz-smoke.sh ]; then
   step "fuzz smoke"
   scripts/fuzz-smoke.sh

@@ -26,5 +26,8 @@ if [ "$actual" != "$want" ]; then
   fail=1
 fi
 echo "imports: $(echo "$dump" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"
-echo "machine: ${objdump%%-w64-*}, size: $(stat -c %s "$dll") bytes"
+# The DLL ships inside every installer: its size is a product figure (budget
+# 1 MiB stripped), printed here and by scripts/test.sh.
+size=$(stat -c %s "$dll")
+echo "machine: ${objdump%%-w64-*}, size: $size bytes ($(basename "$dll"), budget 1048576)$([ "$size" -le 1048576 ] || echo ', OVER BUDGET')"
 exit $fail

@@ -1,10 +1,10 @@
 #include "report/device/device_profile.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "files/user_file.h"
 #include "report/device/device_digest.h"
@@ -54,6 +54,33 @@ std::string HexOf(const std::array<uint8_t, 16>& bytes) {
   return text;
 }
 
+// A number as the INI reader gives it: leading digits, 0 when there are none;
+// saturated rather than overflowing on a damaged value.
+int NumberOf(const std::string& text) {
+  long long v = std::strtoll(text.c_str(), nullptr, 10);
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+}
+
+// The profile as stored, or nothing when it cannot be read or is longer than
+// any profile this client writes (then it is damage, and gets rewritten).
+std::optional<std::string> ReadProfileText(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  char buffer[kProfileLimit + 1];
+  size_t got = std::fread(buffer, 1, sizeof buffer, f);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed || got > kProfileLimit) return std::nullopt;
+  return std::string(buffer, got);
+}
+
+void WriteProfileText(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;  // not writable: the id is still computed from the hardware
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
 }  // namespace
 
 ComponentDigests DigestsOf(const Components& c) {
@@ -66,10 +93,10 @@ int AvailableCount(const Components& c) { return 1 + (c.disk ? 1 : 0) + (c.proce
 std::optional<StoredProfile> ParseProfile(std::string_view text) {
   StoredProfile profile;
   bool in_section = false, found = false;
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::string t = Trim(line);
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string t = Trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (t.empty() || t[0] == ';') continue;
     if (t.front() == '[') {
       in_section = t.back() == ']' && EqualsNoCase(Trim(t.substr(1, t.size() - 2)), "Profile");
@@ -84,7 +111,7 @@ std::optional<StoredProfile> ParseProfile(std::string_view text) {
     if (EqualsNoCase(key, "config2")) profile.config2 = value;
     if (EqualsNoCase(key, "config3")) profile.config3 = value;
     if (EqualsNoCase(key, "config4")) profile.config4 = value;
-    if (EqualsNoCase(key, "config5")) profile.config5 = std::atoi(value.c_str());
+    if (EqualsNoCase(key, "config5")) profile.config5 = NumberOf(value);
   }
   if (!found) return std::nullopt;
   return profile;
@@ -127,11 +154,8 @@ void ComputeIdWithProfile(const Components& components, const std::string& profi
                                                                                    : std::string();
   bool migrate = false;
   if (!path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      in.close();
-      if (auto stored = ParseProfile(text)) {
+    if (auto text = ReadProfileText(path)) {
+      if (auto stored = ParseProfile(*text)) {
         ProfileCheck check = CheckProfile(*stored, components);
         if (check.valid) {
           std::memcpy(id, check.id, sizeof id);
@@ -144,9 +168,7 @@ void ComputeIdWithProfile(const Components& components, const std::string& profi
   auto digest = Md5(IdText(components, migrate));
   std::memcpy(id, digest.data(), sizeof id);
   if (path.empty()) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return;  // not writable: the id is still computed from the hardware
-  out << FormatProfile(HexOf(digest), DigestsOf(components));
+  WriteProfileText(path, FormatProfile(HexOf(digest), DigestsOf(components)));
 }
 
 }  // namespace ZUZedOZ

@@ -25,6 +25,10 @@ struct StoredProfile {
   int config5 = 0;
 };
 
+// A profile this client writes is under 200 bytes; a file longer than this is
+// damaged, and only this much of any file is read.
+inline constexpr size_t kProfileLimit = 4096;
+
 // The section "Profile" of an INI text; nothing when the text has none.
 std::optional<StoredProfile> ParseProfile(std::string_view text);
 std::string FormatProfile(const std::string& id_hex, const ComponentDigests& digests);

@@ -63,6 +63,13 @@ int ByteString::Assign(const void* bytes, size_t length) {
 int ByteString::Append(const void* bytes, size_t length) {
   if (!bytes && length) return CODEC_NO_MEMORY;
   if (length == 0) return CODEC_OK;
+  // Most appends are short and fit: no growth, so no overlap to care about.
+  if (data_ && length < capacity_ - length_) {
+    std::memmove(data_ + length_, bytes, length);
+    length_ += length;
+    data_[length_] = 0;
+    return CODEC_OK;
+  }
   // Bytes from inside this buffer must survive the move that growing may do.
   const auto* src = static_cast<const uint8_t*>(bytes);
   const bool inside = data_ && src >= data_ && src < data_ + capacity_;

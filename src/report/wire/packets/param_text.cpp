@@ -8,27 +8,28 @@ namespace dovaze {
 
 namespace {
 
-// The four bytes that separate pairs and keys from values on the server.
-struct EscapeTable {
-  std::string_view of[256];
+// The four bytes that separate pairs and keys from values on the server; each
+// is written as "%" and its two upper-case hex digits. A byte table keeps the
+// scan of ordinary bytes to one load each.
+struct SpecialTable {
+  bool is[256];
 };
-constexpr EscapeTable MakeEscapes() {
-  EscapeTable t;
-  t.of[uint8_t('|')] = "%7C";
-  t.of[uint8_t('&')] = "%26";
-  t.of[uint8_t('=')] = "%3D";
-  t.of[uint8_t('+')] = "%2B";
+constexpr SpecialTable MakeSpecials() {
+  SpecialTable t{};
+  for (char c : {'|', '&', '=', '+'}) t.is[static_cast<uint8_t>(c)] = true;
   return t;
 }
-constexpr EscapeTable kEscapes = MakeEscapes();
+constexpr SpecialTable kSpecial = MakeSpecials();
 
 int AppendEscaped(ByteString& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   size_t run = 0;  // start of the bytes copied unchanged in one go
   for (size_t i = 0; i < text.size(); ++i) {
-    const std::string_view e = kEscapes.of[static_cast<uint8_t>(text[i])];
-    if (e.empty()) continue;
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (!kSpecial.is[c]) continue;
+    const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
     if (int r = out.Append(text.data() + run, i - run); r != CODEC_OK) return r;
-    if (int r = out.Append(e); r != CODEC_OK) return r;
+    if (int r = out.Append(escaped, sizeof escaped); r != CODEC_OK) return r;
     run = i + 1;
   }
   return out.Append(text.data() + run, text.size() - run);

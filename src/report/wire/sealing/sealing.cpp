@@ -15,31 +15,49 @@ const uint8_t* PayloadKey() {
   return reinterpret_cast<const uint8_t*>(zh::settings::kPayloadKey);
 }
 
-}  // namespace
+// The payload key is fixed for the process: its schedule is expanded once.
+const Aes128& PayloadCipher() {
+  static const Aes128 cipher(PayloadKey());
+  return cipher;
+}
 
-bool SealWithKey(std::string_view plain, const uint8_t key[16], ByteString& out) {
+bool SealWith(const Aes128& cipher, std::string_view plain, const uint8_t key[16],
+              ByteString& out) {
   out.Clear();
   if (!GzipCompress(plain, out)) return false;
   if (PadPkcs7(out) != CODEC_OK) return false;
   // The key doubles as the IV: the collection service expects exactly that.
-  Aes128(key).CbcEncrypt(out.mutable_data(), out.length(), key);
+  cipher.CbcEncrypt(out.mutable_data(), out.length(), key);
   return true;
 }
 
-bool OpenWithKey(std::string_view sealed, const uint8_t key[16], ByteString& out) {
+bool OpenWith(const Aes128& cipher, std::string_view sealed, const uint8_t key[16],
+              ByteString& out) {
   if (sealed.empty() || sealed.size() % 16 != 0) return false;
   ByteString plain;
   if (plain.Assign(sealed) != CODEC_OK) return false;
-  Aes128(key).CbcDecrypt(plain.mutable_data(), plain.length(), key);
+  cipher.CbcDecrypt(plain.mutable_data(), plain.length(), key);
   // The padding stays: inflation stops at the end of the gzip stream.
   out.Clear();
   return GzipDecompress(plain.view(), out);
 }
 
-bool Seal(std::string_view plain, ByteString& out) { return SealWithKey(plain, PayloadKey(), out); }
+}  // namespace
+
+bool SealWithKey(std::string_view plain, const uint8_t key[16], ByteString& out) {
+  return SealWith(Aes128(key), plain, key, out);
+}
+
+bool OpenWithKey(std::string_view sealed, const uint8_t key[16], ByteString& out) {
+  return OpenWith(Aes128(key), sealed, key, out);
+}
+
+bool Seal(std::string_view plain, ByteString& out) {
+  return SealWith(PayloadCipher(), plain, PayloadKey(), out);
+}
 
 bool Open(std::string_view sealed, ByteString& out) {
-  return OpenWithKey(sealed, PayloadKey(), out);
+  return OpenWith(PayloadCipher(), sealed, PayloadKey(), out);
 }
 
 int MakeSealedHeader(std::string_view sealed, SocketRequestPackage& out) {

@@ -161,6 +161,51 @@ TEST(DeviceProfile, NoProfileFolderStillGivesTheHardwareId) {
   EXPECT_EQ(IdFor(kFull, ""), ZUZedOZ::Md5Hex(kFull.adapter + *kFull.disk));
 }
 
+// Only a bounded prefix of the profile file is read; a file longer than any
+// profile this client writes, or one without a usable profile, is damage: the
+// id comes from the hardware and the file is replaced by a fresh profile.
+TEST(DeviceProfile, DamagedOrOversizedProfileIsReplaced) {
+  auto d = ZUZedOZ::DigestsOf(kFull);
+  const std::string stored_id(32, 'a');
+  const std::string valid = "[Profile]\r\nconfig1=" + stored_id + "\r\nconfig2=" + d.adapter +
+                            "\r\nconfig3=" + d.disk + "\r\nconfig4=" + d.processor +
+                            "\r\nconfig5=1\r\n";
+  const size_t limit = ZUZedOZ::kProfileLimit;
+  static const char kJunk[] = "\0\x01[Profile\0]\n\0config1=\0";
+  auto padded = [&](size_t size) { return valid + std::string(size - valid.size(), ' '); };
+  struct Case {
+    const char* name;
+    std::string content;
+    bool kept;  // the stored id is used and the file left as it is
+  } cases[] = {
+      {"valid profile padded to the limit", padded(limit), true},
+      {"valid profile one byte over the limit", padded(limit + 1), false},
+      {"valid profile followed by a megabyte of junk", valid + std::string(1 << 20, '\xFF'), false},
+      {"one long line without a newline", std::string(3 << 20, 'A'), false},
+      {"binary junk with NUL bytes", std::string(kJunk, sizeof kJunk - 1), false},
+      {"section header cut short", "[Profile", false},
+      {"config5 far out of range",
+       "[Profile]\nconfig1=" + stored_id + "\nconfig2=" + d.adapter + "\nconfig3=" + d.disk +
+           "\nconfig4=" + d.processor + "\nconfig5=99999999999999999999999\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::string path = dir.File("GlobalMgr.db");
+    std::ofstream(path, std::ios::binary) << c.content;
+    std::string got = IdFor(kFull, path);
+    if (c.kept) {
+      EXPECT_EQ(got, stored_id) << c.name;
+      EXPECT_EQ(ReadAll(path), c.content) << c.name;
+    } else {
+      EXPECT_EQ(got, ZUZedOZ::Md5Hex(ZUZedOZ::IdText(kFull, false))) << c.name;
+      std::string now = ReadAll(path);  // compared whole: a failure prints only its size
+      EXPECT_TRUE(now == ZUZedOZ::FormatProfile(got, d))
+          << c.name << ": " << now.size() << " bytes";
+    }
+  }
+}
+
 TEST(DeviceFacts, AdapterChoice) {
   using ZUZedOZ::AdapterCandidate;
   AdapterCandidate wifi{{0, 0, 0, 0, 0, 1}, 71, 1}, pci{{0, 0, 0, 0, 0, 2}, 6, 0},
