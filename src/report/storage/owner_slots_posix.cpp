@@ -1,13 +1,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "files/user_file.h"
 #include "report/storage/owner_slots.h"
 
 namespace dovaze {
 
 struct OwnerSlots::File {
+  // Beside the database in the user's folder: the same link checks as the
+  // store's files (O_NOFOLLOW: the name itself is never followed).
   explicit File(const std::string& path)
-      : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {}
+      : fd(zh::userfile::NarrowPathFit(path, zh::userfile::Channel::kClientLog)
+               ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)
+               : -1) {}
   ~File() {
     if (fd >= 0) ::close(fd);
   }
