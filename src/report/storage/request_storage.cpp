@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 
 #include "files/user_file.h"
+#include "report/base/file_ops.h"
 #include "report/base/path_join.h"
 #include "report/client_log/log.h"
 #include "report/storage/event_json.h"
@@ -49,11 +49,6 @@ void DropRow(SQLite::Database& db, int64_t id) {
   SQLite::Statement drop(db, "DELETE FROM dovaze_events WHERE id=?");
   drop.bind(1, static_cast<int64_t>(id));
   drop.exec();
-}
-
-std::filesystem::path FsPath(const std::string& utf8) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
 }  // namespace
@@ -118,18 +113,17 @@ RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::
 }
 
 bool RequestStorage::SetAside(const std::string& path, const std::string& damaged) {
-  std::error_code ec;
   for (const char* suffix : {"", "-wal", "-journal"}) {
-    std::filesystem::remove(FsPath(damaged + suffix), ec);
-    if (std::filesystem::exists(FsPath(path + suffix), ec)) {
-      std::filesystem::rename(FsPath(path + suffix), FsPath(damaged + suffix), ec);
-      if (ec) {
-        LOG_ERROR("RequestStorage::Init") << "damaged db not set aside:" << ec.message();
+    RemoveFile(damaged + suffix);
+    if (PathExists(path + suffix)) {
+      std::string error;
+      if (!RenameFile(path + suffix, damaged + suffix, error)) {
+        LOG_ERROR("RequestStorage::Init") << "damaged db not set aside:" << error;
         return false;
       }
     }
   }
-  std::filesystem::remove(FsPath(path + "-shm"), ec);
+  RemoveFile(path + "-shm");
   LOG_ERROR("RequestStorage::Init") << "damaged db set aside as: " << damaged;
   return true;
 }

@@ -30,8 +30,15 @@ class TcpConnection {
     if (!socket_.SetNonBlocking(false)) return false;
     int wait = std::min(limits_.connect_wait_ms, Left());
     connected_ = started && wait > 0 && socket_.WaitConnected(wait);
-    if (!connected_) socket_.Close();
-    return connected_;
+    if (!connected_) {
+      socket_.Close();
+      return false;
+    }
+    // Once connected, the whole answer gets what one receive wait allows: a
+    // peer that trickles holds the call no longer than one that hangs.
+    deadline_ =
+        std::min(deadline_, Clock::now() + std::chrono::milliseconds(limits_.receive_timeout_ms));
+    return true;
   }
 
   bool connected() const { return connected_; }
@@ -94,8 +101,9 @@ class TcpConnection {
 }  // namespace
 
 UploadLimits LimitsFor(bool transport_running) {
-  // The whole call may take one connect wait and one receive wait: a service
-  // that answers at all answers well within that.
+  // The whole call may take one connect wait and one receive wait (the answer
+  // as a whole within the latter): a service that answers at all answers well
+  // within that.
   return transport_running ? UploadLimits{3000, 3000, 6000} : UploadLimits{500, 500, 1000};
 }
 

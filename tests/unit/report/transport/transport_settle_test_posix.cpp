@@ -72,8 +72,8 @@ TEST(TransportSettle, TricklingServiceHoldsStopOnlyUntilTheUploadDeadline) {
   Cycle(Config(dir.path(), 1000), peer.port());
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   testing::internal::GetCapturedStdout();
-  // The upload began while running: one connect wait and one receive wait,
-  // 6 s in all, where the peer would have held it for a minute.
+  // The upload began while running: once connected, one receive wait (3 s)
+  // for the whole answer, where the peer would have held it for a minute.
   EXPECT_LT(secs, 15.0);
   EXPECT_EQ(peer.accepted(), 1);
   EXPECT_EQ(RowCount(dir.path()), 1);

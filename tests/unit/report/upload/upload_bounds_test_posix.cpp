@@ -56,6 +56,20 @@ TEST(UploadBounds, TricklingPeerCannotStretchTheCallPastItsDeadline) {
   EXPECT_LT(out.response.size(), 30u);
 }
 
+TEST(UploadBounds, TheWholeAnswerGetsOneReceiveWait) {
+  // Connected at once, the peer trickles: the answer as a whole must come
+  // within one receive wait (800 ms here), as from a peer that sends nothing,
+  // not within the call's 6 s.
+  Peer peer([&](int c, int) {
+    for (int i = 0; i < 300 && Peer::Write(c, "x"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  });
+  ASSERT_GT(peer.port(), 0);
+  Outcome out = UploadTo(peer.port(), {3000, 800, 6000});
+  EXPECT_FALSE(out.ok);
+  EXPECT_LT(out.ms, 3000);
+}
+
 TEST(UploadBounds, AnswerLongerThanAFrameIsRefusedWithoutReadingOn) {
   struct Case {
     size_t answer;
