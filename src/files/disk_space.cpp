@@ -1,0 +1,27 @@
+#include "files/disk_space.h"
+
+#include "files/removal.h"
+#include "installer/installer_context.h"
+
+namespace zh {
+
+std::vector<std::wstring> FolderAndAncestors(std::wstring_view path) {
+  std::vector<std::wstring> out;
+  if (path.empty()) return out;
+  out.emplace_back(path);
+  std::wstring current(path);
+  while (!IsVolumeRoot(current)) {
+    std::wstring parent = ParentDirectory(current);
+    if (parent.empty() || parent == current) break;
+    if (IsVolumeRoot(parent)) {
+      if (parent.back() != L'\\' && parent.back() != L'/') parent += L'\\';
+      if (parent != out.back()) out.push_back(parent);
+      break;
+    }
+    out.push_back(parent);
+    current = std::move(parent);
+  }
+  return out;
+}
+
+}  // namespace zh
