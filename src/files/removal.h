@@ -60,7 +60,8 @@ OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened);
 // is "\\server\share". A relative path keeps no root.
 std::wstring CanonicalFolder(std::wstring_view path);
 
-// Nothing below a volume or share root is left when the root is the path.
+// A drive or share root however spelled ("C:", "c:/", "\\\\?\\C:\\",
+// "\\\\server\\share\\", "C:\\App\\..").
 bool IsVolumeRoot(std::wstring_view path);
 
 enum class RemovalRefusal { kNone, kVolumeRoot, kProtectedFolder };
