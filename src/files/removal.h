@@ -60,8 +60,8 @@ OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened);
 // is "\\server\share". A relative path keeps no root.
 std::wstring CanonicalFolder(std::wstring_view path);
 
-// A drive or share root however spelled ("C:", "c:/", "\\\\?\\C:\\",
-// "\\\\server\\share\\", "C:\\App\\..").
+// A drive or share root however spelled ("C:", "c:/", "\\?\C:\",
+// "\\server\share\", "C:\App\..").
 bool IsVolumeRoot(std::wstring_view path);
 
 enum class RemovalRefusal { kNone, kVolumeRoot, kProtectedFolder };
