@@ -37,7 +37,7 @@ OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened) {
   // handle names the target, and nothing done through it may be trusted.
   if (!opened.samePath) return OpenedVerdict::kElsewhere;
   if (opened.reparsePoint) return OpenedVerdict::kLinkItself;
-  if (opened.directory != listedDirectory || !opened.sameId) return OpenedVerdict::kChanged;
+  if (opened.directory != listedDirectory) return OpenedVerdict::kChanged;
   return OpenedVerdict::kAsListed;
 }
 

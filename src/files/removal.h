@@ -38,18 +38,19 @@ DirectoryFailure ClassifyDirectoryFailure(uint32_t error);
 bool RemovalPathLongEnough(std::wstring_view path);
 
 // What a handle opened on a listed member (without following links) says
-// about it, against what the listing said.
+// about it, against what the listing said. Another object of the same kind
+// that has taken the name since the listing is still inside the tree: only
+// a link, or a path that leads elsewhere, must be kept from.
 struct OpenedMember {
   bool directory = false;
   bool reparsePoint = false;
-  bool sameId = false;    // the file id the listing gave
   bool samePath = false;  // the handle's final path is the member's own path
 };
 enum class OpenedVerdict {
   kAsListed,    // the very object listed: act on it through this handle
   kLinkItself,  // the handle holds the link, not its target: unlink it
   kElsewhere,   // the open went through a link to another object: leave it
-  kChanged,     // another object now stands under that name: leave it
+  kChanged,     // a file where a directory was listed, or the reverse: leave it
 };
 OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened);
 

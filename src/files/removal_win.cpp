@@ -48,7 +48,6 @@ std::wstring FinalPath(HANDLE handle) {
 struct Listed {
   std::wstring name;
   uint32_t attributes = 0;
-  uint64_t id = 0;
 };
 
 // The members of the directory the handle holds (not of whatever its path
@@ -69,7 +68,6 @@ bool ListByHandle(HANDLE dir, std::vector<Listed>& out, DWORD& error) {
       Listed item;
       item.name.assign(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
       item.attributes = entry->FileAttributes;
-      item.id = uint64_t(entry->FileId.QuadPart);
       out.push_back(std::move(item));
       if (entry->NextEntryOffset == 0) break;
       offset += entry->NextEntryOffset;
@@ -85,7 +83,6 @@ OpenedVerdict Judge(HANDLE handle, const Listed& listed, const std::wstring& exp
   if (GetFileInformationByHandle(handle, &info)) {
     opened.directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     opened.reparsePoint = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    opened.sameId = ((uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == listed.id;
   }
   opened.samePath = SameNameIgnoringCase(FinalPath(handle), expectedFinal);
   return JudgeOpened(listed.attributes & FILE_ATTRIBUTE_DIRECTORY, opened);

@@ -62,20 +62,19 @@ TEST(Removal, OpenedMemberVerdict) {
     zh::OpenedMember opened;
     OpenedVerdict verdict;
   } cases[] = {
-      {true, {true, false, true, true}, OpenedVerdict::kAsListed},
-      {false, {false, false, true, true}, OpenedVerdict::kAsListed},
+      {true, {true, false, true}, OpenedVerdict::kAsListed},
+      {false, {false, false, true}, OpenedVerdict::kAsListed},
       // Swapped for a junction between listing and descent.
-      {true, {true, true, false, true}, OpenedVerdict::kLinkItself},
-      {true, {true, true, true, true}, OpenedVerdict::kLinkItself},
-      {false, {false, true, true, true}, OpenedVerdict::kLinkItself},
+      {true, {true, true, true}, OpenedVerdict::kLinkItself},
+      {false, {false, true, true}, OpenedVerdict::kLinkItself},
+      {false, {true, true, true}, OpenedVerdict::kLinkItself},
       // The open was taken through a link to its target (Wine follows).
-      {true, {true, false, true, false}, OpenedVerdict::kElsewhere},
-      {false, {false, false, false, false}, OpenedVerdict::kElsewhere},
-      {true, {true, true, true, false}, OpenedVerdict::kElsewhere},
-      // Another object under the same name.
-      {true, {true, false, false, true}, OpenedVerdict::kChanged},
-      {true, {false, false, true, true}, OpenedVerdict::kChanged},
-      {false, {true, false, true, true}, OpenedVerdict::kChanged},
+      {true, {true, false, false}, OpenedVerdict::kElsewhere},
+      {false, {false, false, false}, OpenedVerdict::kElsewhere},
+      {true, {true, true, false}, OpenedVerdict::kElsewhere},
+      // A file now where a directory was listed, or the reverse.
+      {true, {false, false, true}, OpenedVerdict::kChanged},
+      {false, {true, false, true}, OpenedVerdict::kChanged},
   };
   int row = 0;
   for (const auto& c : cases)
