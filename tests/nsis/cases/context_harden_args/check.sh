@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
+# Every icacls start, with the arguments exactly as the program read them.
 set -euo pipefail
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
-sys="$WINEPREFIX/drive_c/windows/system32"
-cp -p "$ZH_WORK/icacls.exe.orig" "$sys/icacls.exe"
-mv "$sys/icacls.exe.args" "$ZH_WORK/args.txt" 2>/dev/null || touch "$ZH_WORK/args.txt"
+win="$WINEPREFIX/drive_c/windows"
+keep="$ZH_BUILD/icacls-orig"
+: >"$ZH_WORK/args.txt"
+for dir in system32 syswow64; do
+  [ -f "$keep/$dir.exe" ] && cp "$keep/$dir.exe" "$win/$dir/icacls.exe"
+  if [ -f "$win/$dir/icacls.exe.args" ]; then
+    cat "$win/$dir/icacls.exe.args" >>"$ZH_WORK/args.txt"
+    rm -f "$win/$dir/icacls.exe.args"
+  fi
+done
 g='</remove:g><NT AUTHORITY\Authenticated Users>'
 printf '%s\n' \
   '<C:\Program Files></inheritance:d>' "<C:\\Program Files>$g" \

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
-# Wine prefers its built-in icacls to the file in system32: load the file.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}icacls.exe=n"
+# Wine starts its built-in icacls for a program in a system folder unless told
+# to load the file that is there: the recorder. Inherited by the installer's
+# children only.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;icacls.exe=n"
 exec "$@"
