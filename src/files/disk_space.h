@@ -19,7 +19,8 @@ inline bool EnoughSpace(uint64_t freeMb, int32_t requiredMb) {
 // The path, then each folder above it up to its volume or share root (which
 // ends in a separator, as the free-space query wants it): the folder a
 // script checks usually does not exist yet, the nearest one that does tells
-// its volume.
+// its volume. A path with a name longer than 255 characters can never exist:
+// the path alone then.
 std::vector<std::wstring> FolderAndAncestors(std::wstring_view path);
 
 }  // namespace zh

@@ -57,6 +57,10 @@ TEST(DiskSpace, FolderThenEachAncestorToTheRoot) {
       {L"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(zh::FolderAndAncestors(c.path), c.list) << c.path;
+  const std::wstring tooLong = L"C:\\" + std::wstring(256, L'a') + L"\\b";
+  EXPECT_EQ(zh::FolderAndAncestors(tooLong), std::vector<std::wstring>{tooLong});
+  const std::wstring longest = L"C:\\" + std::wstring(255, L'a');
+  EXPECT_EQ(zh::FolderAndAncestors(longest), (std::vector<std::wstring>{longest, L"C:\\"}));
 }
 
 }  // namespace
