@@ -3,7 +3,9 @@
 // f_swap <target> <genuine> <impostor> <ready-file> <stop-file> <report-file>
 // Puts the impostor in place, then the genuine program, by copy and replace,
 // until the stop file exists (at most a minute). The report counts the swaps
-// that went through and those refused because the target was held.
+// that went through and those refused because the target was held; the first
+// of each also leaves "<report>.swapped" and "<report>.refused" at once, so a
+// test can go on until both have happened.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -18,16 +20,25 @@ int Run(int argc, wchar_t** argv) {
   const std::wstring target = argv[1], staged = target + L".swap";
   const wchar_t* sources[] = {argv[3], argv[2]};
   long swaps = 0, refused = 0, other = 0;
+  const std::wstring swappedMark = std::wstring(argv[6]) + L".swapped";
+  const std::wstring refusedMark = std::wstring(argv[6]) + L".refused";
+  auto mark = [](const std::wstring& path) {
+    CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  };
   bool ready = false;
   const DWORD until = GetTickCount() + 60000;
   while (!Exists(argv[5]) && GetTickCount() < until) {
     for (const wchar_t* source : sources) {
       if (!CopyFileW(source, staged.c_str(), FALSE)) continue;
       if (MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        ++swaps;
+        if (swaps++ == 0) mark(swappedMark);
       } else {
         const DWORD error = GetLastError();
-        (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? refused : other)++;
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
+          if (refused++ == 0) mark(refusedMark);
+        } else {
+          ++other;
+        }
       }
     }
     if (!ready) {

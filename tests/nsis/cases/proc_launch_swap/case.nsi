@@ -14,13 +14,22 @@ Section
   StrCpy $R1 0  ; genuine starts
   StrCpy $R2 0  ; refusals
   StrCpy $R3 0  ; anything else
-  ${For} $R0 1 40
-    ${If} $R0 > 20
+  ; At least 40 launches, then on (at most 300) until the swapper has both
+  ; swapped the file between launches and been refused while one held it:
+  ; on a loaded machine the swapper may be slow to meet a launch.
+  ${For} $R0 1 300
+    ${If} $R0 > 40
+    ${AndIf} ${FileExists} "${WORK_DIR}\swap.report.swapped"
+    ${AndIf} ${FileExists} "${WORK_DIR}\swap.report.refused"
+      ${ExitFor}
+    ${EndIf}
+    IntOp $R4 $R0 % 2
+    ${If} $R4 == 0
       ZaraziHelper::ShellExec "${TARGET}" '0 "${WORK_DIR}\genuine.ran"' 0
       Pop $0
       ${If} $0 == 1
         StrCpy $0 0
-        Sleep 100
+        Sleep 50
       ${EndIf}
     ${Else}
       ZaraziHelper::ShellExecWait "${TARGET}" '0 "${WORK_DIR}\genuine.ran"'
