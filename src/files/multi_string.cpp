@@ -44,6 +44,18 @@ std::wstring FormatRenamePairs(const std::vector<RenamePair>& pairs) {
   return out;
 }
 
+bool MeaningfulFragment(std::wstring_view fragment) {
+  size_t pos = 0;
+  while (pos <= fragment.size()) {
+    size_t end = fragment.find_first_of(L"\\/:", pos);
+    if (end == std::wstring_view::npos) end = fragment.size();
+    const std::wstring_view part = fragment.substr(pos, end - pos);
+    if (part.size() >= 3 && part.find_first_not_of(L".? ") != std::wstring_view::npos) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
 std::optional<std::wstring> PruneRenamePairs(std::wstring_view data, std::wstring_view fragment) {
   // An empty fragment is found in every string: it would withdraw every
   // restart operation of every program on the machine.

@@ -27,4 +27,11 @@ std::wstring FormatRenamePairs(const std::vector<RenamePair>& pairs);
 // it is). An empty fragment matches nothing.
 std::optional<std::wstring> PruneRenamePairs(std::wstring_view data, std::wstring_view fragment);
 
+// Whether a fragment names enough of a path to be the script's own: it must
+// hold a component (text between "\\", "/" and ":") of at least three
+// characters that are not all dots, question marks or blanks. "\\", "C", ":",
+// "\\??\\" or "C:\\" would match the operations of every program on the
+// machine, the system's own servicing among them.
+bool MeaningfulFragment(std::wstring_view fragment);
+
 }  // namespace zh

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "files/name_fold.h"
+
 namespace zh {
 
 bool IsExcluded(std::wstring_view name, const std::vector<std::wstring>& exclusions) {
@@ -13,11 +15,10 @@ MemberAction ClassifyMember(std::wstring_view name, uint32_t attributes,
                             const std::vector<std::wstring>& exclusions) {
   if (name == L"." || name == L"..") return MemberAction::kIgnore;
   if (IsExcluded(name, exclusions)) return MemberAction::kExcluded;
-  if (!(attributes & kAttrDirectory)) return MemberAction::kDeleteFile;
   // Descending into a junction or directory link would empty a folder that
-  // is not part of the tree; Wine also removes an empty link target when
-  // the link itself is removed, so the link is left alone.
-  if (attributes & kAttrReparsePoint) return MemberAction::kKeepLink;
+  // is not part of the tree: only the link itself is removed.
+  if (attributes & kAttrReparsePoint) return MemberAction::kUnlink;
+  if (!(attributes & kAttrDirectory)) return MemberAction::kDeleteFile;
   return MemberAction::kDescend;
 }
 
@@ -30,5 +31,113 @@ DirectoryFailure ClassifyDirectoryFailure(uint32_t error) {
 }
 
 bool RemovalPathLongEnough(std::wstring_view path) { return path.size() >= 3; }
+
+OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened) {
+  // Checked first: where links are followed on open whatever was asked, the
+  // handle names the target, and nothing done through it may be trusted.
+  if (!opened.samePath) return OpenedVerdict::kElsewhere;
+  if (opened.reparsePoint) return OpenedVerdict::kLinkItself;
+  if (opened.directory != listedDirectory) return OpenedVerdict::kChanged;
+  return OpenedVerdict::kAsListed;
+}
+
+namespace {
+
+struct SplitPath {
+  std::wstring root;  // "C:\\", "\\\\server\\share", or empty for a relative path
+  std::vector<std::wstring> parts;
+};
+
+bool StartsWith(std::wstring_view s, std::wstring_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+std::vector<std::wstring_view> Components(std::wstring_view s) {
+  std::vector<std::wstring_view> out;
+  size_t pos = 0;
+  while (pos <= s.size()) {
+    size_t end = s.find(L'\\', pos);
+    if (end == std::wstring_view::npos) end = s.size();
+    if (end > pos) out.push_back(s.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+SplitPath Split(std::wstring_view path) {
+  std::wstring text(path);
+  std::replace(text.begin(), text.end(), L'/', L'\\');
+  std::wstring_view s = text;
+  bool unc = false;
+  if (StartsWith(s, L"\\\\?\\UNC\\") || StartsWith(s, L"\\\\.\\UNC\\")) {
+    s.remove_prefix(8);
+    unc = true;
+  } else if (StartsWith(s, L"\\\\?\\") || StartsWith(s, L"\\\\.\\") || StartsWith(s, L"\\??\\")) {
+    s.remove_prefix(4);
+  } else if (StartsWith(s, L"\\\\")) {
+    s.remove_prefix(2);
+    unc = true;
+  }
+  SplitPath out;
+  std::vector<std::wstring_view> parts = Components(s);
+  size_t first = 0;
+  if (unc) {
+    // Server and share together are the root; fewer is a root as well.
+    out.root = L"\\\\";
+    for (; first < parts.size() && first < 2; ++first) {
+      if (first) out.root += L'\\';
+      out.root += parts[first];
+    }
+  } else if (s.size() >= 2 && s[1] == L':') {
+    out.root = std::wstring(s.substr(0, 2)) + L"\\";
+    parts = Components(s.substr(2));
+  }
+  for (size_t i = first; i < parts.size(); ++i) {
+    std::wstring_view part = parts[i];
+    if (part == L".") continue;
+    if (part == L"..") {
+      if (!out.parts.empty()) out.parts.pop_back();
+      continue;
+    }
+    // "Windows." and "Windows " name "Windows".
+    while (!part.empty() && (part.back() == L'.' || part.back() == L' ')) part.remove_suffix(1);
+    if (part.empty()) continue;
+    out.parts.emplace_back(part);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::wstring CanonicalFolder(std::wstring_view path) {
+  const SplitPath split = Split(path);
+  std::wstring out = split.root;
+  for (size_t i = 0; i < split.parts.size(); ++i) {
+    if (i > 0 || (!out.empty() && out.back() != L'\\')) out += L'\\';
+    out += split.parts[i];
+  }
+  return UpcaseName(out);
+}
+
+bool IsVolumeRoot(std::wstring_view path) {
+  const SplitPath split = Split(path);
+  return !split.root.empty() && split.parts.empty();
+}
+
+RemovalRefusal RefuseRemoval(std::wstring_view path,
+                             const std::vector<std::wstring>& protectedFolders) {
+  if (IsVolumeRoot(path)) return RemovalRefusal::kVolumeRoot;
+  const std::wstring folder = CanonicalFolder(path);
+  if (folder.empty()) return RemovalRefusal::kNone;
+  for (const std::wstring& p : protectedFolders) {
+    const std::wstring guarded = CanonicalFolder(p);
+    if (guarded.empty()) continue;
+    if (guarded == folder) return RemovalRefusal::kProtectedFolder;
+    // A folder that holds a protected one would take it along.
+    const std::wstring below = folder.back() == L'\\' ? folder : folder + L'\\';
+    if (StartsWith(guarded, below)) return RemovalRefusal::kProtectedFolder;
+  }
+  return RemovalRefusal::kNone;
+}
 
 }  // namespace zh

@@ -15,8 +15,8 @@ enum class MemberAction {
   kIgnore,    // "." and ".."
   kExcluded,  // named in the exclusion list: left in place
   kDeleteFile,
-  kDescend,   // a real directory: emptied, then removed
-  kKeepLink,  // a junction or directory link: its target lies outside the tree
+  kDescend,  // a real directory: emptied, then removed
+  kUnlink,   // a junction or symbolic link: the link alone goes, never its target
 };
 
 // Exact, case-sensitive match of the member's name.
@@ -36,5 +36,39 @@ DirectoryFailure ClassifyDirectoryFailure(uint32_t error);
 
 // A bare drive letter with its colon is refused; a drive root passes.
 bool RemovalPathLongEnough(std::wstring_view path);
+
+// What a handle opened on a listed member (without following links) says
+// about it, against what the listing said. Another object of the same kind
+// that has taken the name since the listing is still inside the tree: only
+// a link, or a path that leads elsewhere, must be kept from.
+struct OpenedMember {
+  bool directory = false;
+  bool reparsePoint = false;
+  bool samePath = false;  // the handle's final path is the member's own path
+};
+enum class OpenedVerdict {
+  kAsListed,    // the very object listed: act on it through this handle
+  kLinkItself,  // the handle holds the link, not its target: unlink it
+  kElsewhere,   // the open went through a link to another object: leave it
+  kChanged,     // a file where a directory was listed, or the reverse: leave it
+};
+OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened);
+
+// One spelling of the folder a path names: "/" read as "\", the long-path
+// prefixes dropped, "." and ".." resolved, repeated and trailing separators
+// and the trailing dots and blanks the system ignores dropped, upper-cased by
+// the file-name rule. A drive root keeps its separator ("C:\"); a share root
+// is "\\server\share". A relative path keeps no root.
+std::wstring CanonicalFolder(std::wstring_view path);
+
+// A drive or share root however spelled ("C:", "c:/", "\\?\C:\",
+// "\\server\share\", "C:\App\..").
+bool IsVolumeRoot(std::wstring_view path);
+
+enum class RemovalRefusal { kNone, kVolumeRoot, kProtectedFolder };
+// A volume or share root, one of the protected folders, or a folder that holds
+// one of them, however it is spelled, is never removed.
+RemovalRefusal RefuseRemoval(std::wstring_view path,
+                             const std::vector<std::wstring>& protectedFolders);
 
 }  // namespace zh

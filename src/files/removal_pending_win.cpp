@@ -19,6 +19,10 @@ constexpr char kFunction[] = "DeletePendingFile";
 }  // namespace
 
 void DeletePendingOperations(const std::wstring& fragment) {
+  if (!MeaningfulFragment(fragment)) {
+    ZH_LOG_AS(log::kError, kFunction) << "path fragment too short, nothing withdrawn: " << fragment;
+    return;
+  }
   DWORD bytes = 0;
   LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingValue,
                                 RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &bytes);

@@ -1,16 +1,238 @@
 #include "files/removal_win.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "files/name_fold.h"
 #include "files/removal.h"
 #include "installer/installer_log.h"
+#include "process/processes_win.h"
 #include "win/scoped_win.h"
 
 namespace zh {
 namespace {
 
+constexpr char kRemoveDirectory[] = "EnsureRemoveDirectory";
+constexpr char kDeleteFile[] = "EnsureDeleteFile";
+
 bool ScheduleAtRestart(const std::wstring& path) {
   return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+// Opens the object itself, never a link's target. Without delete sharing, so
+// that while it is held nobody can rename or replace it (a directory swapped
+// for a junction between its check and its use).
+HANDLE OpenNoFollow(const std::wstring& path, DWORD access) {
+  return CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring out(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD n = GetFinalPathNameByHandleW(handle, out.data(), DWORD(out.size()), 0);
+    if (n == 0) return {};
+    if (n < out.size()) {
+      out.resize(n);
+      return out;
+    }
+    out.resize(n + 1);
+  }
+  return {};
+}
+
+struct Listed {
+  std::wstring name;
+  uint32_t attributes = 0;
+};
+
+// The members of the directory the handle holds (not of whatever its path
+// names by now). False with the system error when the listing failed.
+bool ListByHandle(HANDLE dir, std::vector<Listed>& out, DWORD& error) {
+  std::vector<uint64_t> buffer(64 * 1024 / sizeof(uint64_t));
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(dir, kind, buffer.data(),
+                                      DWORD(buffer.size() * sizeof(uint64_t)))) {
+      error = GetLastError();
+      return error == ERROR_NO_MORE_FILES;
+    }
+    kind = FileIdBothDirectoryInfo;
+    const auto* base = reinterpret_cast<const BYTE*>(buffer.data());
+    for (size_t offset = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(base + offset);
+      Listed item;
+      item.name.assign(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      item.attributes = entry->FileAttributes;
+      out.push_back(std::move(item));
+      if (entry->NextEntryOffset == 0) break;
+      offset += entry->NextEntryOffset;
+    }
+  }
+}
+
+// What the handle holds, against the listing's entry and the path it must
+// have: its parent's final path and the member's name.
+OpenedVerdict Judge(HANDLE handle, const Listed& listed, const std::wstring& expectedFinal) {
+  OpenedMember opened;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info)) {
+    opened.directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    opened.reparsePoint = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  }
+  opened.samePath = SameNameIgnoringCase(FinalPath(handle), expectedFinal);
+  return JudgeOpened(listed.attributes & FILE_ATTRIBUTE_DIRECTORY, opened);
+}
+
+// Removes what the handle holds once it is closed: for a link the link
+// itself, since the handle was opened without following it.
+bool MarkForDeletion(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+bool DeleteInUseOrFail(const std::wstring& path, DWORD error) {
+  if (FileDeleteNeedsRestart(error)) {
+    ZH_LOG_AS(log::kError, kDeleteFile) << "file is used[" << uint32_t(error) << "]: " << path;
+    return ScheduleAtRestart(path);
+  }
+  ZH_LOG_AS(log::kError, kDeleteFile) << "delete file failed: " << path;
+  return false;
+}
+
+// A file member, or a link of either kind: deleted through a handle that was
+// checked to hold that very object.
+void DeleteMember(const std::wstring& path, const Listed& listed, const std::wstring& final) {
+  win::Handle handle(OpenNoFollow(path, DELETE));
+  if (!handle) {
+    DeleteInUseOrFail(path, GetLastError());
+    return;
+  }
+  const OpenedVerdict verdict = Judge(handle.get(), listed, final);
+  const bool link = listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  if (verdict == OpenedVerdict::kElsewhere) {
+    ZH_LOG_AS(log::kError, kRemoveDirectory) << "link leads out of the tree, left: " << path;
+    return;
+  }
+  if (verdict == OpenedVerdict::kChanged || (link && verdict != OpenedVerdict::kLinkItself)) {
+    ZH_LOG_AS(log::kError, kRemoveDirectory) << "member changed while removing, left: " << path;
+    return;
+  }
+  if (!MarkForDeletion(handle.get())) {
+    DeleteInUseOrFail(path, GetLastError());
+    return;
+  }
+  handle.reset();
+  if (link) {
+    ZH_LOG_AS(log::kInfo, kRemoveDirectory) << "unlink: " << path;
+  } else {
+    ZH_LOG_AS(log::kInfo, kDeleteFile) << "delete file successfully: " << path;
+  }
+}
+
+bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
+                const std::vector<std::wstring>& exclusions, bool top);
+
+void DescendMember(const std::wstring& path, const Listed& listed, const std::wstring& final) {
+  win::Handle handle(OpenNoFollow(path, DELETE | FILE_LIST_DIRECTORY));
+  bool canDelete = true;
+  if (!handle && GetLastError() == ERROR_SHARING_VIOLATION) {
+    // Held open by someone who refuses deletion: still emptied, then its
+    // own removal falls to the restart.
+    handle.reset(OpenNoFollow(path, FILE_LIST_DIRECTORY));
+    canDelete = false;
+  }
+  if (!handle) {
+    ZH_LOG_AS(log::kError, kRemoveDirectory) << "find failed: " << uint32_t(GetLastError());
+    return;
+  }
+  switch (Judge(handle.get(), listed, final)) {
+    case OpenedVerdict::kAsListed:
+      RemoveHeld(std::move(handle), canDelete, path, {}, false);
+      return;
+    case OpenedVerdict::kLinkItself:
+      // Swapped for a link since it was listed: the link alone goes.
+      if (canDelete && MarkForDeletion(handle.get())) {
+        ZH_LOG_AS(log::kInfo, kRemoveDirectory) << "unlink: " << path;
+      } else {
+        ZH_LOG_AS(log::kError, kRemoveDirectory)
+            << "unlink failed[" << uint32_t(GetLastError()) << "]: " << path;
+      }
+      return;
+    case OpenedVerdict::kElsewhere:
+      ZH_LOG_AS(log::kError, kRemoveDirectory) << "link leads out of the tree, left: " << path;
+      return;
+    case OpenedVerdict::kChanged:
+      ZH_LOG_AS(log::kError, kRemoveDirectory) << "member changed while removing, left: " << path;
+      return;
+  }
+}
+
+// Empties and removes the directory the handle holds; the handle is kept
+// until the end so the directory cannot be swapped underneath.
+bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
+                const std::vector<std::wstring>& exclusions, bool top) {
+  ZH_LOG_AS(log::kInfo, kRemoveDirectory) << "removing directory: " << path;
+  std::vector<Listed> members;
+  DWORD listError = 0;
+  const bool listed = ListByHandle(dir.get(), members, listError);
+  if (!listed && members.empty()) {
+    ZH_LOG_AS(log::kError, kRemoveDirectory) << "find failed: " << uint32_t(listError);
+    return false;
+  }
+  const std::wstring final = FinalPath(dir.get());
+  for (const Listed& m : members) {
+    const std::wstring member = path + L"\\" + m.name;
+    const std::wstring memberFinal = final + L"\\" + m.name;
+    switch (ClassifyMember(m.name, m.attributes, top ? exclusions : std::vector<std::wstring>{})) {
+      case MemberAction::kIgnore:
+        break;
+      case MemberAction::kExcluded:
+        ZH_LOG_AS(log::kInfo, kRemoveDirectory)
+            << "skip file(directory) because exclude: " << m.name;
+        break;
+      case MemberAction::kDescend:
+        DescendMember(member, m, memberFinal);
+        break;
+      case MemberAction::kDeleteFile:
+      case MemberAction::kUnlink:
+        DeleteMember(member, m, memberFinal);
+        break;
+    }
+  }
+  if (!listed) {
+    ZH_LOG_AS(log::kError, kRemoveDirectory) << "find next failed: " << uint32_t(listError);
+    return false;
+  }
+  ZH_LOG_AS(log::kInfo, kRemoveDirectory) << "deleting directory: " << path;
+  DWORD error = 0;
+  if (canDelete) {
+    if (MarkForDeletion(dir.get())) return true;
+    error = GetLastError();
+    dir.reset();
+  } else {
+    dir.reset();
+    if (RemoveDirectoryW(path.c_str())) return true;
+    error = GetLastError();
+  }
+  switch (ClassifyDirectoryFailure(error)) {
+    case DirectoryFailure::kGone:
+      return true;
+    case DirectoryFailure::kRestart:
+      ZH_LOG_AS(log::kError, kRemoveDirectory)
+          << "directory is used[" << uint32_t(error) << "]: " << path;
+      return ScheduleAtRestart(path);
+    case DirectoryFailure::kFailed:
+      break;
+  }
+  ZH_LOG_AS(log::kError, kRemoveDirectory)
+      << "remove directory error[" << uint32_t(error) << "]: " << path;
+  return false;
 }
 
 }  // namespace
@@ -20,65 +242,104 @@ bool EnsureDeleteFile(const std::wstring& path) {
     ZH_LOG(log::kInfo) << "delete file successfully: " << path;
     return true;
   }
-  const DWORD error = GetLastError();
-  if (FileDeleteNeedsRestart(error)) {
-    ZH_LOG(log::kError) << "file is used[" << uint32_t(error) << "]: " << path;
-    return ScheduleAtRestart(path);
-  }
-  ZH_LOG(log::kError) << "delete file failed: " << path;
-  return false;
+  return DeleteInUseOrFail(path, GetLastError());
+}
+
+// Whether the opened directory is the path's own last component, not what a
+// link of that name leads to: its final path must be its parent's final path
+// and its name. ("dir\\" with a trailing separator reaches a link's target even
+// where the link itself would be seen.)
+bool IsOwnObject(HANDLE dir, const std::wstring& path) {
+  const std::wstring full = LongFormOf(path);  // the names the final path carries
+  std::wstring_view p = full;
+  while (!p.empty() && (p.back() == L'\\' || p.back() == L'/')) p.remove_suffix(1);
+  const size_t cut = p.find_last_of(L"\\/");
+  if (cut == std::wstring_view::npos) return false;
+  const std::wstring parentPath(p.substr(0, cut + 1));
+  win::Handle parent(CreateFileW(parentPath.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!parent) return false;
+  std::wstring expected = FinalPath(parent.get());
+  if (expected.empty()) return false;
+  if (expected.back() != L'\\') expected += L'\\';  // a root's final path ends in one
+  expected += p.substr(cut + 1);
+  return SameNameIgnoringCase(FinalPath(dir), expected);
 }
 
 bool EnsureRemoveDirectory(const std::wstring& path, const std::vector<std::wstring>& exclusions) {
-  ZH_LOG(log::kInfo) << "removing directory: " << path;
-  WIN32_FIND_DATAW entry;
-  DWORD listError = 0;
-  {
-    win::FindHandle find(FindFirstFileW((path + L"\\*").c_str(), &entry));
-    if (!find) {
-      ZH_LOG(log::kError) << "find failed: " << uint32_t(GetLastError());
-      return false;
-    }
-    do {
-      const std::wstring name = entry.cFileName;
-      const std::wstring member = path + L"\\" + name;
-      switch (ClassifyMember(name, entry.dwFileAttributes, exclusions)) {
-        case MemberAction::kIgnore:
-          break;
-        case MemberAction::kExcluded:
-          ZH_LOG(log::kInfo) << "skip file(directory) because exclude: " << name;
-          break;
-        case MemberAction::kDescend:
-          EnsureRemoveDirectory(member, {});
-          break;
-        case MemberAction::kDeleteFile:
-          EnsureDeleteFile(member);
-          break;
-        case MemberAction::kKeepLink:
-          ZH_LOG(log::kInfo) << "skip directory link: " << member;
-          break;
-      }
-    } while (FindNextFileW(find.get(), &entry));
-    listError = GetLastError();
-  }
-  if (listError != ERROR_NO_MORE_FILES) {
-    ZH_LOG(log::kError) << "find next failed: " << uint32_t(listError);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ZH_LOG(log::kError) << "path is a link: " << path;
     return false;
   }
-  ZH_LOG(log::kInfo) << "deleting directory: " << path;
-  if (RemoveDirectoryW(path.c_str())) return true;
-  const DWORD error = GetLastError();
-  switch (ClassifyDirectoryFailure(error)) {
-    case DirectoryFailure::kGone:
-      return true;
-    case DirectoryFailure::kRestart:
-      ZH_LOG(log::kError) << "directory is used[" << uint32_t(error) << "]: " << path;
-      return ScheduleAtRestart(path);
-    case DirectoryFailure::kFailed:
-      break;
+  win::Handle dir(OpenNoFollow(path, DELETE | FILE_LIST_DIRECTORY));
+  bool canDelete = true;
+  if (!dir && GetLastError() == ERROR_SHARING_VIOLATION) {
+    dir.reset(OpenNoFollow(path, FILE_LIST_DIRECTORY));
+    canDelete = false;
   }
-  ZH_LOG(log::kError) << "remove directory error[" << uint32_t(error) << "]: " << path;
-  return false;
+  if (!dir) {
+    ZH_LOG(log::kInfo) << "removing directory: " << path;
+    ZH_LOG(log::kError) << "find failed: " << uint32_t(GetLastError());
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(dir.get(), &info) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ZH_LOG(log::kInfo) << "removing directory: " << path;
+    ZH_LOG(log::kError) << "find failed: " << uint32_t(ERROR_DIRECTORY);
+    return false;
+  }
+  if (!IsOwnObject(dir.get(), path)) {
+    ZH_LOG(log::kError) << "path is a link: " << path;
+    return false;
+  }
+  return RemoveHeld(std::move(dir), canDelete, path, exclusions, true);
+}
+
+std::wstring LongFormOf(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD n = GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n + 1);
+    n = GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr);
+  }
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  // Short (8.3) spellings: only an existing path can be expanded.
+  std::wstring longer(MAX_PATH, L'\0');
+  n = GetLongPathNameW(full.c_str(), longer.data(), DWORD(longer.size()));
+  if (n >= longer.size()) {
+    longer.resize(n + 1);
+    n = GetLongPathNameW(full.c_str(), longer.data(), DWORD(longer.size()));
+  }
+  if (n == 0 || n >= longer.size()) return full;
+  longer.resize(n);
+  return longer;
+}
+
+std::vector<std::wstring> ProtectedFolders() {
+  std::vector<std::wstring> out;
+  auto add = [&](const std::wstring& folder) {
+    if (!folder.empty()) out.push_back(LongFormOf(folder));
+  };
+  win::Handle shellUser(ShellToken());
+  for (HANDLE token : {HANDLE(nullptr), shellUser.get()}) {
+    for (int csidl :
+         {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
+          CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_PROFILE}) {
+      wchar_t folder[MAX_PATH] = {};
+      if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, token, SHGFP_TYPE_CURRENT, folder)))
+        add(folder);
+    }
+  }
+  // The 64-bit program folder is not what a 32-bit process is told above.
+  wchar_t native[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) add(native);
+  return out;
 }
 
 }  // namespace zh

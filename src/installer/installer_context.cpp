@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "files/removal.h"
+
 namespace zh {
 
 InstallerContext& Context() {
@@ -40,6 +42,12 @@ void AppendQuoted(std::wstring& cmd, std::wstring_view arg) {
 
 }  // namespace
 
+std::wstring QuoteArgument(std::wstring_view text) {
+  std::wstring out;
+  AppendQuoted(out, text);
+  return out;
+}
+
 std::wstring HardeningCommand(std::wstring_view icacls, std::wstring_view dir, bool removeGroup) {
   std::wstring cmd(icacls);
   cmd += L' ';
@@ -47,6 +55,14 @@ std::wstring HardeningCommand(std::wstring_view icacls, std::wstring_view dir, b
   cmd += L' ';
   cmd += removeGroup ? L"/remove:g \"NT AUTHORITY\\Authenticated Users\"" : L"/inheritance:d";
   return cmd;
+}
+
+std::vector<std::wstring> HardeningTargets(std::wstring_view dir) {
+  std::vector<std::wstring> out;
+  for (std::wstring target : {ParentDirectory(dir), std::wstring(dir)}) {
+    if (!target.empty() && !IsVolumeRoot(target)) out.push_back(std::move(target));
+  }
+  return out;
 }
 
 int64_t NowMs() {

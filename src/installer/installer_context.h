@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zh {
 
@@ -23,9 +24,20 @@ InstallerContext& Context();
 // empty when there is no separator.
 std::wstring ParentDirectory(std::wstring_view dir);
 
-// The four icacls command lines of the hardening step, in order. `icacls` is
-// the program path to put first.
+// One command-line argument, quoted so that the program's argument parser
+// reads back exactly `text`: a backslash run before a quotation mark, or
+// before the closing one, is doubled ("C:\\App\\" becomes "\"C:\\App\\\\\"").
+std::wstring QuoteArgument(std::wstring_view text);
+
+// One icacls command line of the hardening step. `icacls` is the program path
+// to put first, as it is to appear.
 std::wstring HardeningCommand(std::wstring_view icacls, std::wstring_view dir, bool removeGroup);
+
+// The folders the hardening step changes, in order: the parent, then the
+// folder itself. A volume or share root is never among them (the parent of
+// "D:\\Zarazi" is "D:", which icacls reads as that drive's current folder),
+// nor an empty path.
+std::vector<std::wstring> HardeningTargets(std::wstring_view dir);
 
 int64_t NowMs();  // milliseconds since 1970-01-01 UTC
 

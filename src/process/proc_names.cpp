@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "files/name_fold.h"
+
 namespace zh::proc {
 
 std::wstring LowerCase(std::wstring_view text) {
@@ -17,8 +19,10 @@ std::wstring ProcessBaseName(std::wstring_view imagePath) {
   return LowerCase(imagePath.substr(sep + 1));
 }
 
+// As the system compares file names: a C-locale lower-casing would miss every
+// letter outside ASCII.
 bool SameProcessName(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() && LowerCase(a) == LowerCase(b);
+  return SameNameIgnoringCase(a, b);
 }
 
 bool IsClientProcess(std::wstring_view baseName) {

@@ -19,7 +19,8 @@ std::wstring LowerCase(std::wstring_view text);
 // has no separator at all.
 std::wstring ProcessBaseName(std::wstring_view imagePath);
 
-bool SameProcessName(std::wstring_view a, std::wstring_view b);  // case ignored
+// Case ignored for every script, as file names are compared.
+bool SameProcessName(std::wstring_view a, std::wstring_view b);
 
 bool IsClientProcess(std::wstring_view baseName);
 

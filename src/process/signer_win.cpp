@@ -15,9 +15,10 @@ namespace {
 // every path, whatever the verification returned.
 class TrustCheck {
  public:
-  explicit TrustCheck(const std::wstring& path) {
+  TrustCheck(const std::wstring& path, HANDLE handle) {
     file_.cbStruct = sizeof(file_);
     file_.pcwszFilePath = path.c_str();
+    file_.hFile = handle;  // when given, the bytes checked are that handle's
     data_.cbStruct = sizeof(data_);
     data_.dwUIChoice = WTD_UI_NONE;
     data_.fdwRevocationChecks = WTD_REVOKE_NONE;
@@ -60,8 +61,8 @@ bool ChainTrusted(PCCERT_CHAIN_CONTEXT chain) {
 
 }  // namespace
 
-std::wstring SignerName(const std::wstring& path) {
-  TrustCheck check(path);
+std::wstring SignerName(const std::wstring& path, HANDLE file) {
+  TrustCheck check(path, file);
   if (!check.Verified()) return {};
   CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(check.State());
   if (!provider) return {};
@@ -75,8 +76,8 @@ std::wstring SignerName(const std::wstring& path) {
   return name;
 }
 
-bool SignedByPublisher(const std::wstring& path) {
-  return PublisherAccepted(SignerName(path), PublisherName());
+bool SignedByPublisher(const std::wstring& path, HANDLE file) {
+  return PublisherAccepted(SignerName(path, file), PublisherName());
 }
 
 }  // namespace zh

@@ -50,6 +50,15 @@ void SetShortcutTarget(const std::wstring& shortcut, const std::wstring& target)
   ShellLink sl;
   HRESULT hr = CreateShellLink(sl, __func__);
   if (SUCCEEDED(hr)) {
+    // The existing link is loaded and only its target changed: its
+    // arguments, icon and application id (which groups the pinned button
+    // with the running client) are kept. A link that is not there yet starts
+    // empty.
+    ZH_LOG(log::kInfo) << "PersistFile->Load";
+    hr = sl.file->Load(shortcut.c_str(), STGM_READWRITE);
+    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) hr = S_OK;
+  }
+  if (SUCCEEDED(hr)) {
     ZH_LOG(log::kInfo) << "ShellLink->SetPath";
     sl.link->SetPath(target.c_str());  // S_FALSE for a target that does not exist yet
     ZH_LOG(log::kInfo) << "PersistFile->Save";

@@ -7,6 +7,8 @@
 //   hold-until       owns it until the stop file exists, then releases it
 //   deny-until       like hold-until, with an access list that grants nothing
 //   take-and-abandon acquires an existing mutex, then exits without release
+//   free-until       creates it without owning it and keeps it (free) until
+//                    the stop file exists: whoever wins a wait on it owns it
 // Waiting for another opener (not for a time) keeps the tests free of races:
 // the opener holds its handle before the mutex is let go.
 #include <windows.h>
@@ -75,7 +77,7 @@ int main() {
     mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
     if (mutex && WaitForSingleObject(mutex, 60000) != WAIT_OBJECT_0) return 5;
   } else {
-    mutex = CreateMutexW(nullptr, TRUE, name);
+    mutex = CreateMutexW(nullptr, mode != L"free-until", name);
     if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) return 6;
   }
   if (!mutex) return 4;

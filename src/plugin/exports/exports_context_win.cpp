@@ -13,10 +13,10 @@ void Harden(const std::wstring& dir) {
   // full path so a planted icacls.exe beside the installer is never chosen.
   const std::wstring icacls = SystemIcacls();
   const std::wstring quoted = L"\"" + icacls + L"\"";
-  const std::wstring parent = ParentDirectory(dir);
-  for (const std::wstring* target : {&parent, &dir}) {
-    RunHidden(icacls, HardeningCommand(quoted, *target, false));
-    RunHidden(icacls, HardeningCommand(quoted, *target, true));
+  // Never a drive root: icacls would change the access list of the volume.
+  for (const std::wstring& target : HardeningTargets(dir)) {
+    RunHidden(icacls, HardeningCommand(quoted, target, false));
+    RunHidden(icacls, HardeningCommand(quoted, target, true));
   }
 }
 

@@ -14,8 +14,18 @@ ZH_EXPORT(CheckDiskFreeSpace) {
   ZH_ENTER(false);
   const std::wstring path = nsis::PopArg();
   const int32_t requiredMb = nsis::PopInt();
+  // A folder that does not exist yet (the usual install folder before the
+  // install) is measured on the volume of its nearest existing ancestor.
+  std::wstring measured = path;
+  for (const std::wstring& folder : FolderAndAncestors(path)) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      measured = folder;
+      break;
+    }
+  }
   ULARGE_INTEGER available{};  // bytes for this user, quotas respected
-  if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr)) {
+  if (!GetDiskFreeSpaceExW(measured.c_str(), &available, nullptr, nullptr)) {
     ZH_LOG(log::kError) << "GetDiskFreeSpaceEx failed, error: " << uint32_t(GetLastError());
     nsis::PushInt(0);
     return;

@@ -47,6 +47,9 @@ ZH_EXPORT(WaitZaraziProcessExit) {
   win::Handle running = first ? std::move(first) : std::move(second);
   const HANDLE handles[] = {running.get()};
   const DWORD ret = WaitForMultipleObjects(1, handles, FALSE, INFINITE);
+  // A won wait makes this thread the owner; closing the handle would keep it
+  // owned, and every other waiter blocked, until the installer exits.
+  if (proc::InstanceWaitEnded(ret)) ReleaseMutex(running.get());
   running.reset();
   ZH_LOG(log::kInfo) << "WaitForMultipleObjects ret is " << ret;
   nsis::PushInt(proc::InstanceWaitEnded(ret) ? 1 : 0);

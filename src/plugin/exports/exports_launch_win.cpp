@@ -3,7 +3,6 @@
 
 #include "plugin/nsis_frame_win.h"
 #include "process/launch_win.h"
-#include "process/signer_win.h"
 
 using namespace zh;
 
@@ -25,15 +24,18 @@ ZH_EXPORT(ShellExec) {
   std::wstring file = nsis::PopArg();
   std::wstring parameters = nsis::PopArg();
   int32_t elevate = nsis::PopInt();
-  if (!SignedByPublisher(file)) return nsis::PushInt(kNotPublisher);
-  nsis::PushInt(ShellLaunch(file, parameters, elevate != 0, false).started ? 1 : 0);
+  bool checked = false;
+  const Launch launch = CheckedLaunch(file, parameters, elevate != 0, false, checked);
+  if (!checked) return nsis::PushInt(kNotPublisher);
+  nsis::PushInt(launch.started ? 1 : 0);
 }
 
 ZH_EXPORT(ShellExecWait) {
   ZH_ENTER(false);
   std::wstring file = nsis::PopArg();
   std::wstring parameters = nsis::PopArg();
-  if (!SignedByPublisher(file)) return nsis::PushInt(kNotPublisher);
-  Launch launch = ShellLaunch(file, parameters, false, true);
+  bool checked = false;
+  Launch launch = CheckedLaunch(file, parameters, false, true, checked);
+  if (!checked) return nsis::PushInt(kNotPublisher);
   nsis::PushInt(launch.started ? ExitCodeOf(launch.process) : -1);
 }

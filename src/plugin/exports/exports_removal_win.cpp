@@ -17,9 +17,28 @@ ZH_EXPORT(RemoveDirectoryRecursively) {
     ZH_LOG(log::kError) << "remove directory path too short: " << path;
     return;
   }
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  // A variable that went empty or wrong in the script must not wipe a volume.
+  switch (RefuseRemoval(LongFormOf(path), ProtectedFolders())) {
+    case RemovalRefusal::kVolumeRoot:
+      ZH_LOG(log::kError) << "refuse to remove a volume root: " << path;
+      return;
+    case RemovalRefusal::kProtectedFolder:
+      ZH_LOG(log::kError) << "refuse to remove a system folder: " << path;
+      return;
+    case RemovalRefusal::kNone:
+      break;
+  }
+  // "link\\" would show the link's target's attributes.
+  std::wstring named = path;
+  while (named.size() > 3 && (named.back() == L'\\' || named.back() == L'/')) named.pop_back();
+  const DWORD attributes = GetFileAttributesW(named.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     ZH_LOG(log::kError) << "path is not directory: " << path;
+    return;
+  }
+  // Removing "through" a junction or directory link would empty its target.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    ZH_LOG(log::kError) << "path is a link, not removed: " << path;
     return;
   }
   ZH_LOG(log::kInfo) << "will remove directory: " << path;

@@ -41,4 +41,26 @@ TEST(DiskSpace, StrictlyMoreThanRequired) {
     EXPECT_EQ(zh::EnoughSpace(c.freeMb, c.required), c.enough) << c.freeMb << " " << c.required;
 }
 
+TEST(DiskSpace, FolderThenEachAncestorToTheRoot) {
+  using List = std::vector<std::wstring>;
+  const struct {
+    const wchar_t* path;
+    List list;
+  } cases[] = {
+      {L"C:\\Program Files\\App\\bin",
+       {L"C:\\Program Files\\App\\bin", L"C:\\Program Files\\App", L"C:\\Program Files", L"C:\\"}},
+      {L"C:\\App\\", {L"C:\\App\\", L"C:\\"}},
+      {L"D:/a/b", {L"D:/a/b", L"D:/a", L"D:\\"}},
+      {L"C:\\", {L"C:\\"}},
+      {L"\\\\server\\share\\App", {L"\\\\server\\share\\App", L"\\\\server\\share\\"}},
+      {L"relative", {L"relative"}},
+      {L"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zh::FolderAndAncestors(c.path), c.list) << c.path;
+  const std::wstring tooLong = L"C:\\" + std::wstring(256, L'a') + L"\\b";
+  EXPECT_EQ(zh::FolderAndAncestors(tooLong), std::vector<std::wstring>{tooLong});
+  const std::wstring longest = L"C:\\" + std::wstring(255, L'a');
+  EXPECT_EQ(zh::FolderAndAncestors(longest), (std::vector<std::wstring>{longest, L"C:\\"}));
+}
+
 }  // namespace

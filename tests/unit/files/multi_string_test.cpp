@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,17 @@ TEST(MultiString, Pruning) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Show(zh::PruneRenamePairs(c.data, c.fragment)), c.expected) << Show(c.data);
+}
+
+// Fragments too short to name a path would withdraw every program's
+// restart operations.
+TEST(MultiString, MeaningfulFragment) {
+  for (const wchar_t* f : {L"", L"\\", L"C", L":", L"C:", L"C:\\", L"\\??\\", L"\\??\\C:\\", L"/",
+                           L"ab", L"\\ab\\", L"...", L"\\..\\", L"  ", L"? ?", L"a:b:c"})
+    EXPECT_FALSE(zh::MeaningfulFragment(f)) << std::string(f, f + wcslen(f));
+  for (const wchar_t* f : {L"app", L"Zarazi\\App", L"\\??\\C:\\Zarazi", L"C:\\abc", L"x.dll",
+                           L"a b", L"\u0438\u043c\u044f"})
+    EXPECT_TRUE(zh::MeaningfulFragment(f)) << std::string(f, f + wcslen(f));
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ TEST(Removal, MemberClassification) {
       {L"keep.txt", 0x20, MemberAction::kDeleteFile},
       {L"kee", 0x10, MemberAction::kDescend},
       {L"data", 0x10, MemberAction::kDescend},
-      {L"data", 0x11, MemberAction::kDescend},       // read-only directory
-      {L"link", 0x410, MemberAction::kKeepLink},     // junction or directory link
-      {L"flink", 0x420, MemberAction::kDeleteFile},  // a file link is removed itself
+      {L"data", 0x11, MemberAction::kDescend},   // read-only directory
+      {L"link", 0x410, MemberAction::kUnlink},   // junction or directory link
+      {L"flink", 0x420, MemberAction::kUnlink},  // a file link: the link alone
       {L"...", 0x20, MemberAction::kDeleteFile},
   };
   for (const auto& c : cases)
@@ -52,6 +52,92 @@ TEST(Removal, PathLength) {
   EXPECT_FALSE(zh::RemovalPathLongEnough(L"C"));
   EXPECT_FALSE(zh::RemovalPathLongEnough(L"C:"));
   EXPECT_TRUE(zh::RemovalPathLongEnough(L"C:\\"));
+}
+
+// What was opened without following links, against what was listed.
+TEST(Removal, OpenedMemberVerdict) {
+  using zh::OpenedVerdict;
+  const struct {
+    bool listedDirectory;
+    zh::OpenedMember opened;
+    OpenedVerdict verdict;
+  } cases[] = {
+      {true, {true, false, true}, OpenedVerdict::kAsListed},
+      {false, {false, false, true}, OpenedVerdict::kAsListed},
+      // Swapped for a junction between listing and descent.
+      {true, {true, true, true}, OpenedVerdict::kLinkItself},
+      {false, {false, true, true}, OpenedVerdict::kLinkItself},
+      {false, {true, true, true}, OpenedVerdict::kLinkItself},
+      // The open was taken through a link to its target (Wine follows).
+      {true, {true, false, false}, OpenedVerdict::kElsewhere},
+      {false, {false, false, false}, OpenedVerdict::kElsewhere},
+      {true, {true, true, false}, OpenedVerdict::kElsewhere},
+      // A file now where a directory was listed, or the reverse.
+      {true, {false, false, true}, OpenedVerdict::kChanged},
+      {false, {true, false, true}, OpenedVerdict::kChanged},
+  };
+  int row = 0;
+  for (const auto& c : cases)
+    EXPECT_EQ(zh::JudgeOpened(c.listedDirectory, c.opened), c.verdict) << row++;
+}
+
+TEST(Removal, CanonicalFolderSpellings) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* canonical;
+  } cases[] = {
+      {L"C:\\Windows", L"C:\\WINDOWS"},
+      {L"c:/windows/", L"C:\\WINDOWS"},
+      {L"C:\\\\Windows\\\\", L"C:\\WINDOWS"},
+      {L"C:\\Program Files\\App\\..", L"C:\\PROGRAM FILES"},
+      {L"C:\\Windows\\.\\System32\\..\\", L"C:\\WINDOWS"},
+      {L"C:\\Windows.", L"C:\\WINDOWS"},
+      {L"C:\\Windows \\", L"C:\\WINDOWS"},
+      {L"\\\\?\\C:\\Windows", L"C:\\WINDOWS"},
+      {L"\\??\\C:\\Windows", L"C:\\WINDOWS"},
+      {L"C:\\", L"C:\\"},
+      {L"C:", L"C:\\"},
+      {L"C:\\..\\..", L"C:\\"},
+      {L"\\\\server\\share\\", L"\\\\SERVER\\SHARE"},
+      {L"\\\\?\\UNC\\server\\share\\dir", L"\\\\SERVER\\SHARE\\DIR"},
+      {L"//server/share/dir/../", L"\\\\SERVER\\SHARE"},
+      {L"C:\\Users\\\u0418\u0432\u0430\u043d", L"C:\\USERS\\\u0418\u0412\u0410\u041d"},
+      {L"relative\\dir\\", L"RELATIVE\\DIR"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zh::CanonicalFolder(c.path), c.canonical) << c.path;
+}
+
+TEST(Removal, VolumeRootsAndProtectedFoldersAreRefused) {
+  using zh::RemovalRefusal;
+  const std::vector<std::wstring> guarded = {L"C:\\Windows", L"C:\\Windows\\system32",
+                                             L"C:\\Program Files\\", L"C:\\Users\\Ivan"};
+  const struct {
+    const wchar_t* path;
+    RemovalRefusal refusal;
+  } cases[] = {
+      {L"C:\\", RemovalRefusal::kVolumeRoot},
+      {L"D:/", RemovalRefusal::kVolumeRoot},
+      {L"\\\\?\\C:\\", RemovalRefusal::kVolumeRoot},
+      {L"\\\\server\\share\\", RemovalRefusal::kVolumeRoot},
+      {L"\\\\server\\share", RemovalRefusal::kVolumeRoot},
+      {L"\\\\?\\UNC\\server\\share\\", RemovalRefusal::kVolumeRoot},
+      {L"C:\\App\\..", RemovalRefusal::kVolumeRoot},
+      {L"c:\\windows\\", RemovalRefusal::kProtectedFolder},
+      {L"C:/WINDOWS/System32", RemovalRefusal::kProtectedFolder},
+      {L"C:\\Windows\\System32\\drivers\\..\\", RemovalRefusal::kProtectedFolder},
+      {L"C:\\Program Files\\App\\..\\", RemovalRefusal::kProtectedFolder},
+      {L"C:\\Program Files.", RemovalRefusal::kProtectedFolder},
+      {L"C:\\Users", RemovalRefusal::kProtectedFolder},  // holds a profile
+      {L"C:\\users\\ivan", RemovalRefusal::kProtectedFolder},
+      {L"C:\\Program Files\\App", RemovalRefusal::kNone},
+      {L"C:\\Windows\\Temp\\setup", RemovalRefusal::kNone},
+      {L"C:\\Users\\Ivan\\AppData\\Local\\App", RemovalRefusal::kNone},
+      {L"C:\\Users\\Ivanov", RemovalRefusal::kNone},
+      {L"C:\\WindowsApps", RemovalRefusal::kNone},
+      {L"D:\\Zarazi", RemovalRefusal::kNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zh::RefuseRemoval(c.path, guarded), c.refusal) << c.path;
+  EXPECT_EQ(zh::RefuseRemoval(L"C:\\Windows", {}), RemovalRefusal::kNone);
 }
 
 }  // namespace

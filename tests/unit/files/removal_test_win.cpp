@@ -3,9 +3,11 @@
 // acceptance installers, which hold its lock).
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <string>
 
+#include "files/removal.h"
 #include "files/removal_win.h"
 
 namespace {
@@ -73,6 +75,34 @@ TEST_F(RemovalTest, NestedTreeRemoved) {
   File(L"tree\\top.txt");
   EXPECT_TRUE(zh::EnsureRemoveDirectory(tree, {}));
   EXPECT_FALSE(Exists(tree));
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring Folder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+// This machine's own folders, in the spellings a script may hand over.
+TEST(RemovalGuardWin, SystemFoldersRefusedHoweverSpelled) {
+  const std::vector<std::wstring> guarded = zh::ProtectedFolders();
+  const std::wstring windows = Folder(CSIDL_WINDOWS), profile = Folder(CSIDL_PROFILE);
+  const std::wstring programs = Folder(CSIDL_PROGRAM_FILES);
+  wchar_t shortPrograms[MAX_PATH] = {};
+  GetShortPathNameW(programs.c_str(), shortPrograms, MAX_PATH);
+  for (const std::wstring& path :
+       {windows, windows + L"\\", windows + L"\\system32\\..", Folder(CSIDL_SYSTEM) + L"/", profile,
+        profile + L"\\..", profile + L"\\..\\", programs, std::wstring(shortPrograms)}) {
+    EXPECT_EQ(zh::RefuseRemoval(zh::LongFormOf(path), guarded),
+              zh::RemovalRefusal::kProtectedFolder)
+        << std::string(path.begin(), path.end());
+  }
+  EXPECT_EQ(zh::RefuseRemoval(zh::LongFormOf(windows + L"\\Temp\\zh_setup"), guarded),
+            zh::RemovalRefusal::kNone);
 }
 
 }  // namespace

@@ -30,4 +30,41 @@ TEST(InstallerContextRules, HardeningCommands) {
             L"Users\"");
 }
 
+TEST(HardeningRules, ArgumentQuoting) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* quoted;
+  } cases[] = {
+      {L"C:\\Program Files\\App", L"\"C:\\Program Files\\App\""},
+      // The trailing backslash would escape the closing mark.
+      {L"C:\\Program Files\\App\\", L"\"C:\\Program Files\\App\\\\\""},
+      {L"C:\\App\\\\", L"\"C:\\App\\\\\\\\\""},
+      {L"\\\\server\\share\\App", L"\"\\\\server\\share\\App\""},
+      {L"a\"b", L"\"a\\\"b\""},
+      {L"a\\\"b", L"\"a\\\\\\\"b\""},
+      {L"", L"\"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuoteArgument(c.text), c.quoted) << c.text;
+}
+
+TEST(HardeningRules, NeverADriveRoot) {
+  using Targets = std::vector<std::wstring>;
+  const struct {
+    const wchar_t* dir;
+    Targets targets;
+  } cases[] = {
+      {L"C:\\Program Files\\App\\", {L"C:\\Program Files", L"C:\\Program Files\\App\\"}},
+      {L"C:\\Program Files\\App", {L"C:\\Program Files", L"C:\\Program Files\\App"}},
+      {L"D:\\Zarazi", {L"D:\\Zarazi"}},  // the parent "D:" is that drive
+      {L"D:\\Zarazi\\", {L"D:\\Zarazi\\"}},
+      {L"D:/Zarazi", {L"D:/Zarazi"}},
+      {L"D:\\", {}},
+      {L"D:", {}},
+      {L"\\\\server\\share\\App", {L"\\\\server\\share\\App"}},
+      {L"\\\\server\\share\\", {}},
+      {L"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HardeningTargets(c.dir), c.targets) << c.dir;
+}
+
 }  // namespace

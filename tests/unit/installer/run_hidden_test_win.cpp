@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "installer/installer_context.h"
 #include "installer/run_hidden_win.h"
 #include "nsis_driver_win.h"
 
@@ -34,6 +38,46 @@ TEST(RunHidden, MissingProgramIsIgnored) {
   zh::RunHidden(L"C:\\does\\not\\exist.exe", L"\"C:\\does\\not\\exist.exe\"");
   zh::RunHidden(L"", L"");
   SUCCEED();
+}
+
+std::string Utf8(const std::wstring& w) {
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// The hardening command lines as the started program reads them back: a
+// recorder stands in for icacls and writes down the arguments it received.
+TEST(RunHiddenWin, IcaclsReceivesTheFolderExactly) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring recorder =
+      std::wstring(temp) + L"zh_args_" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  ASSERT_TRUE(CopyFileW(BuildPath(L"helpers\\a_args.exe").c_str(), recorder.c_str(), FALSE));
+  const std::wstring log = recorder + L".args";
+  DeleteFileW(log.c_str());
+  const std::wstring dirs[] = {L"C:\\Program Files\\App\\", L"C:\\Program Files\\App",
+                               L"C:\\App\\\\", L"\\\\server\\share\\App\\",
+                               L"C:\\\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b\\App"};
+  std::string expected;
+  for (const std::wstring& dir : dirs) {
+    for (bool removeGroup : {false, true}) {
+      zh::RunHidden(recorder, zh::HardeningCommand(zh::QuoteArgument(recorder), dir, removeGroup));
+      expected +=
+          "<" + Utf8(dir) + ">" +
+          (removeGroup ? "</remove:g><NT AUTHORITY\\Authenticated Users>" : "</inheritance:d>") +
+          "\n";
+    }
+  }
+  std::ifstream in(std::filesystem::path(log), std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  in.close();
+  EXPECT_EQ(got.str(), expected);
+  DeleteFileW(log.c_str());
+  DeleteFileW(recorder.c_str());
 }
 
 }  // namespace

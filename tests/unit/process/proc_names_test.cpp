@@ -26,6 +26,9 @@ TEST(ProcNames, NamesCompareIgnoringCaseButWhole) {
   EXPECT_FALSE(SameProcessName(L"notepad.exe", L"notepad.ex"));
   EXPECT_FALSE(SameProcessName(L"notepad.exe", L"notepad.exe "));
   EXPECT_FALSE(SameProcessName(L"notepad.exe", L""));
+  // "клиент.exe" against "КЛИЕНТ.EXE": every script, not ASCII alone.
+  EXPECT_TRUE(SameProcessName(L"\u043a\u043b\u0438\u0435\u043d\u0442.exe",
+                              L"\u041a\u041b\u0418\u0415\u041d\u0422.EXE"));
 }
 
 TEST(ProcNames, ClientTableMatchesOnlyItsFiveExactNames) {

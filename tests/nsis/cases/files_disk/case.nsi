@@ -18,6 +18,10 @@ Section
   !insertmacro DiskCase zero "${VOL}" 0
   !insertmacro DiskCase negative "${VOL}" -1
   !insertmacro DiskCase hex-one-less "${VOL}" 0x3F
+  ; A folder that does not exist yet is measured on its nearest ancestor's
+  ; volume.
+  !insertmacro DiskCase missing-one-less "${VOL}not\yet\there" 63
+  !insertmacro DiskCase missing-equal "${VOL}not\yet\there\" 64
   !insertmacro DiskCase no-volume "Q:\nothing\here" 0
   ${ZhEnd}
 SectionEnd

@@ -8,4 +8,7 @@ grep -qF "|info    |" "$log" && grep -qF "\\files_disk_volume\\ free space is 64
   || { echo "log lacks the free-space line"; fail=1; }
 grep -qF "|error   |" "$log" && grep -qF "|CheckDiskFreeSpace|GetDiskFreeSpaceEx failed, error: 3" "$log" \
   || { echo "log lacks the failed query"; fail=1; }
+grep -qF "\\files_disk_volume\\not\\yet\\there free space is 64 MBs" "$log" \
+  || { echo "log lacks the free-space line of the missing folder"; fail=1; }
+[ "$(grep -c 'GetDiskFreeSpaceEx failed' "$log")" = 1 ] || { echo "only the missing volume may fail"; fail=1; }
 finish

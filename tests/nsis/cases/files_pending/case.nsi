@@ -30,6 +30,13 @@ Section
   !insertmacro PendingCase rename rename "Zarazi\App"
   ; An empty fragment (or an empty stack) withdraws nothing.
   !insertmacro PendingCase emptyfragment one ""
+  ; A fragment too short to name a path would withdraw every program's
+  ; operations, the system's own among them: refused.
+  !insertmacro PendingCase backslash one "\"
+  !insertmacro PendingCase letter one "C"
+  !insertmacro PendingCase colon one ":"
+  !insertmacro PendingCase prefix one "\??\"
+  !insertmacro PendingCase root one "\??\C:\"
   ${ZhDrain}
   ExecWait '${PENDING} set "${WORK_DIR}\case.in"'
   ZaraziHelper::DeletePendingFile

@@ -10,6 +10,7 @@ printf '<missing>' >missing.want
 same missing.out missing.want
 same one.out one.want
 same emptyfragment.out one.in
+for f in backslash letter colon prefix root; do same $f.out one.in; done
 same case.out case.want
 same all.out all.want
 same rename.out rename.want
@@ -20,4 +21,7 @@ grep -qF "|error   |" "$log" && grep -qF "|DeletePendingFile|RegGetValue Pending
   || { echo "log lacks the read failure"; fail=1; }
 [ "$(grep -c 'RegGetValue' "$log")" = 1 ] || { echo "only the missing value may fail to read"; fail=1; }
 ! grep -qF "RegSetKeyValue" "$log" || { echo "a write failed"; fail=1; }
+for f in '\' 'C' ':' '\??\' '\??\C:\'; do
+  expect "|DeletePendingFile|path fragment too short, nothing withdrawn: $f"
+done
 finish

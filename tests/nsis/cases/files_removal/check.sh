@@ -16,8 +16,10 @@ absent "$t/c.txt"
 present "$ZH_WORK/outside/precious.txt"
 present "$ZH_WORK/outside/inner/deep.txt"
 present "$ZH_WORK/outside_empty"
+present "$ZH_WORK/outside_file.txt"
 present "$t/sub/outlink"
 present "$t/emptylink"
+present "$t/sub/filelink"
 
 # The locked file first, then each directory that holds it, innermost first.
 wine "$ZH_BUILD/helpers/f_pending.exe" dump "$(win "$ZH_WORK/pending.txt")"
@@ -58,7 +60,12 @@ expect "|EnsureRemoveDirectory|deleting directory: $w\\sub\\deeper"
 expect "|EnsureRemoveDirectory|directory is used[145]: $w\\sub\\deeper"
 expect "|EnsureRemoveDirectory|directory is used[145]: $w\\sub"
 expect "|EnsureRemoveDirectory|directory is used[145]: $w"
-expect "|EnsureRemoveDirectory|skip directory link: $w\\sub\\outlink"
+# Wine opens a link's target whatever is asked, so a link cannot be unlinked
+# here without touching the target: it is left, and its folder waits for the
+# restart. (Windows opens the link itself and removes it at once.)
+expect "|EnsureRemoveDirectory|link leads out of the tree, left: $w\\sub\\outlink"
+expect "|EnsureRemoveDirectory|link leads out of the tree, left: $w\\sub\\filelink"
+expect "|EnsureRemoveDirectory|link leads out of the tree, left: $w\\emptylink"
 ! grep -qF "remove directory failed" "$log" || { echo "the scheduled removal counts as success"; fail=1; }
 grep -q "|error   |.*|EnsureDeleteFile|file is used" "$log" || { echo "file-in-use line not at error level"; fail=1; }
 finish

@@ -15,5 +15,9 @@ echo precious >"$ZH_WORK/outside/precious.txt"
 echo precious >"$ZH_WORK/outside/inner/deep.txt"
 ln -s "$ZH_WORK/outside" "$t/sub/outlink"
 ln -s "$ZH_WORK/outside_empty" "$t/emptylink"
+# Wine lists a file link as a plain file, and deleting it by name deletes
+# its target.
+echo precious >"$ZH_WORK/outside_file.txt"
+ln -s "$ZH_WORK/outside_file.txt" "$t/sub/filelink"
 echo file >"$ZH_WORK/plainfile"
 wine "$ZH_BUILD/helpers/f_pending.exe" delete

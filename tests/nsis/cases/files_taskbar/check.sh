@@ -14,6 +14,13 @@ got=$(targets "$pinned/Zarazi.lnk" "$pinned/ZaraziCase.lnk" "$pinned/Renamed.dat
 want=$(printf '%s\n' "$w\\new\\zurirideve.exe" "$w\\new\\zurirideve.exe" "$w\\new\\zurirideve.exe" \
   "$w\\other\\app.exe" "$w\\old\\zurirideve.exe")
 [ "$got" = "$want" ] || { echo "targets after the upgrade:"; diff <(echo "$want") <(echo "$got") || true; fail=1; }
+# Only the target changed: arguments, working folder, icon and description
+# stay. (The application id is kept with them on Windows; Wine's link object
+# does not store it, so it reads back empty here either way.)
+wine "$ZH_BUILD/helpers/f_lnkprops.exe" dump "$(win "$ZH_WORK/rich.txt")" "$(win "$pinned/Rich.lnk")"
+rich=$(tr -d '\r' <"$ZH_WORK/rich.txt" | cut -d'|' -f1-5)
+[ "$rich" = "$w\\new\\zurirideve.exe|--from-pin|$w\\old|$w\\old\\zurirideve.exe,2|Zarazi" ] \
+  || { echo "re-targeted link lost its properties: $rich"; fail=1; }
 # After the first-installation call everything still pointed at the old folder.
 snap=$(targets "$ZH_WORK/snap/Zarazi.lnk" "$ZH_WORK/snap/ZaraziCase.lnk" "$ZH_WORK/snap/Renamed.dat")
 case "$snap" in *new*|*unreadable*) echo "the first-installation call changed shortcuts: $snap"; fail=1 ;; esac
@@ -24,16 +31,16 @@ done
 log=$(ls -t "$ZH_LOGDIR"/t_files_taskbar_*.log | head -1)
 [ "$(grep -c 'check taskbar shortcut: ' "$log")" = 2 ] || { echo "only the two repairs with a previous folder may log"; fail=1; }
 grep -qF "|UpdatePinnedTaskbar|check taskbar shortcut: C:\\users\\" "$log" || { echo "log lacks the folder"; fail=1; }
-[ "$(grep -c 'update target path: ' "$log")" = 6 ] || { echo "expected three re-targeted shortcuts, twice"; fail=1; }
-[ "$(grep -cF "update target path: $w\\new\\zurirideve.exe to: $w\\new\\zurirideve.exe" "$log")" = 3 ] \
-  || { echo "equal folders: the three links are rewritten in place"; fail=1; }
+[ "$(grep -c 'update target path: ' "$log")" = 8 ] || { echo "expected four re-targeted shortcuts, twice"; fail=1; }
+[ "$(grep -cF "update target path: $w\\new\\zurirideve.exe to: $w\\new\\zurirideve.exe" "$log")" = 4 ] \
+  || { echo "equal folders: the four links are rewritten in place"; fail=1; }
 grep -qF "update target path: $w\\old\\zurirideve.exe to: $w\\new\\zurirideve.exe" "$log" || { echo "log lacks the update line"; fail=1; }
 grep -qF -- "\\notes.txt--->" "$log" || { echo "the non-shortcut file was not tried"; fail=1; }
 grep -qE -- "\|error   \|.*\|GetShortcutTarget\|error: -?[0-9]+" "$log" || { echo "log lacks the unreadable-link error"; fail=1; }
 for step in "create ShellLink" "query PersistFile" "PersistFile->Load" "ShellLink->GetPath"; do
   grep -qF "|GetShortcutTarget|$step" "$log" || { echo "log lacks GetShortcutTarget step $step"; fail=1; }
 done
-for step in "create ShellLink" "query PersistFile" "ShellLink->SetPath" "PersistFile->Save"; do
+for step in "create ShellLink" "query PersistFile" "PersistFile->Load" "ShellLink->SetPath" "PersistFile->Save"; do
   grep -qF "|SetShortcutTarget|$step" "$log" || { echo "log lacks SetShortcutTarget step $step"; fail=1; }
 done
 finish

@@ -41,5 +41,14 @@ Section
   ${ProcProbe} "b-after-kill" "Local\pfk_alive_b"
   ZaraziHelper::FindProcessByName "pfk_sleeper.exe"
   ${ZhPopRecord} "find-after-kill"
+
+  ; A name outside ASCII, asked for in another letter case: found and ended
+  ; as the system compares file names.
+  Exec '"${WORK_DIR}\c\клиент_pfk.exe" "Local\pfk_alive_c" "${WORK_DIR}\c.ready"'
+  ${ProcWaitFile} "c-started" "${WORK_DIR}\c.ready"
+  ZaraziHelper::FindProcessByName "КЛИЕНТ_PFK.EXE"
+  ${ZhPopRecord} "find-cyrillic-other-case"
+  ZaraziHelper::KillProcessByName "Клиент_PFK.exe" 0
+  ${ProcProbe} "c-after-kill" "Local\pfk_alive_c"
   ${ZhEnd}
 SectionEnd

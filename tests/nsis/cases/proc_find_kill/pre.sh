@@ -8,3 +8,5 @@ set -euo pipefail
 mkdir -p "$ZH_WORK/a" "$ZH_WORK/b"
 cp "$ZH_BUILD/helpers/p_sleeper.exe" "$ZH_WORK/a/pfk_sleeper.exe"
 cp "$(zh_other_helper p_sleeper.exe)" "$ZH_WORK/b/pfk_sleeper.exe"
+mkdir -p "$ZH_WORK/c"
+cp "$ZH_BUILD/helpers/p_sleeper.exe" "$ZH_WORK/c/клиент_pfk.exe"

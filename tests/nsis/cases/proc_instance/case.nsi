@@ -28,6 +28,17 @@ Section
   ${ZhPopRecord} "m2-released"
   ${ProcFileState} "m2-released-before-return" "${WORK_DIR}\m2.ready.done"
 
+  ; Only mutex 2, present but free: the wait wins it at once, and the
+  ; installer must not keep it owned afterwards (every other waiter, the
+  ; client among them, would block until the installer exits).
+  !insertmacro Holder f2 free-until "${M2}"
+  ZaraziHelper::WaitZaraziProcessExit
+  ${ZhPopRecord} "free-m2"
+  ${ProcProbe} "free-m2-after" "${M2}"
+  FileOpen $R6 "${WORK_DIR}\f2.stop" w
+  FileClose $R6
+  ${ProcWaitFile} "f2-let-go" "${WORK_DIR}\f2.ready.done"
+
   ; Only mutex 1, whose holder exits without releasing it (abandoned).
   !insertmacro Holder m1 abandon-on-open "${M1}"
   ZaraziHelper::WaitZaraziProcessExit

@@ -12,5 +12,6 @@ count '\|WaitZaraziProcessExit\|current_mutex_cnt is 0$' 2
 count '\|WaitZaraziProcessExit\|current_mutex_cnt is 2$' 1
 # Released: 0; abandoned: 0x80.
 expect_re '\|WaitZaraziProcessExit\|WaitForMultipleObjects ret is 0$'
+count '\|WaitZaraziProcessExit\|WaitForMultipleObjects ret is 0$' 2
 expect_re '\|WaitZaraziProcessExit\|WaitForMultipleObjects ret is 128$'
 finish
