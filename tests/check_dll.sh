@@ -29,5 +29,6 @@ echo "imports: $(echo "$dump" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"
 # The DLL ships inside every installer: its size is a product figure (budget
 # 1 MiB stripped), printed here and by scripts/test.sh.
 size=$(stat -c %s "$dll")
-echo "machine: ${objdump%%-w64-*}, size: $size bytes ($(basename "$dll"), budget 1048576)$([ "$size" -le 1048576 ] || echo ', OVER BUDGET')"
+echo "machine: ${objdump%%-w64-*}, size: $size bytes ($(basename "$dll"), budget 1048576)"
+[ "$size" -le 1048576 ] || { echo "the DLL is over its 1 MiB budget"; fail=1; }
 exit $fail
