@@ -23,9 +23,14 @@ set(ZH_SQLITE_DEFS SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT
 #               incremental blob I/O, compile-option queries, test hooks,
 #               ANSI file names (Windows is NT: file names go as UTF-16)
 #   engine:     auto_vacuum files, memory-mapped I/O (off by default anyway),
-#               the sorter's worker threads (0 by default anyway)
-# Kept in on purpose: PRAGMA and WAL (the store may tune its journal), the
-# query planner's optimisations (an index added to the store works as usual),
+#               the sorter's worker threads (0 by default anyway), the
+#               lookaside allocator (plain malloc instead)
+#   planner:    rewrites for SQL the store never writes (LIKE, BETWEEN, OR
+#               across indexes, INSERT ... SELECT copies, DELETE without
+#               WHERE) and automatic indexes (the store's one table has the
+#               index its queries need)
+# Kept in on purpose: PRAGMA and WAL (the store runs in WAL mode and tunes its
+# sync level per write), the planner's use of declared indexes,
 # AUTOINCREMENT (row ids are never reused), floating point (POWER), DECLTYPE
 # and TRACE (SQLiteCpp calls sqlite3_column_decltype, sqlite3_expanded_sql),
 # subqueries; ATTACH and VACUUM (SQLite 3.40 does not link without them:
@@ -43,7 +48,10 @@ list(APPEND ZH_SQLITE_DEFS
      SQLITE_OMIT_UTF16 SQLITE_OMIT_COMPLETE SQLITE_OMIT_GET_TABLE SQLITE_OMIT_DESERIALIZE
      SQLITE_OMIT_INCRBLOB SQLITE_OMIT_COMPILEOPTION_DIAGS SQLITE_UNTESTABLE SQLITE_WIN32_NO_ANSI
      SQLITE_OMIT_SHUTDOWN_DIRECTORIES SQLITE_OMIT_BTREECOUNT SQLITE_OMIT_CONFLICT_CLAUSE
-     SQLITE_OMIT_AUTOVACUUM SQLITE_MAX_MMAP_SIZE=0 SQLITE_MAX_WORKER_THREADS=0)
+     SQLITE_OMIT_AUTOVACUUM SQLITE_MAX_MMAP_SIZE=0 SQLITE_MAX_WORKER_THREADS=0
+     SQLITE_OMIT_LOOKASIDE SQLITE_OMIT_LIKE_OPTIMIZATION SQLITE_OMIT_BETWEEN_OPTIMIZATION
+     SQLITE_OMIT_OR_OPTIMIZATION SQLITE_OMIT_XFER_OPT SQLITE_OMIT_TRUNCATE_OPTIMIZATION
+     SQLITE_OMIT_AUTOMATIC_INDEX)
 
 # The amalgamation is generated from Debian's SQLite sources (Debian's patches
 # applied) with the omit options: SQLite's parser and keyword table are

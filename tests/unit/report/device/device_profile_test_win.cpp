@@ -17,7 +17,11 @@ TEST(DeviceProfileWin, HugeProfileFileIsReplaced) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  std::filesystem::resize_file(path, uintmax_t(3) << 30);
+  // A sparse 3 GiB file: more than a read of the whole file can hold in a
+  // 32-bit process. A disk too full to extend it leaves nothing to show here.
+  std::error_code ec;
+  std::filesystem::resize_file(path, uintmax_t(3) << 30, ec);
+  if (ec) GTEST_SKIP() << "cannot make a 3 GiB file here: " << ec.message();
   const ZUZedOZ::Components c{"001122334455", "SER123MODEL-XREV1", "Brand CPU @ 3GHz"};
   uint8_t id[16];
   ZUZedOZ::ComputeIdWithProfile(c, path, id);
