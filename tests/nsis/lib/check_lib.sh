@@ -22,4 +22,7 @@ reg_value() {
     awk -v n="$2" '$1 == n { $1 = ""; $2 = ""; sub(/^  */, ""); print; exit }'
 }
 
+# bad MESSAGE...: a failure the case words itself.
+bad() { echo "$*"; fail=1; }
+
 finish() { exit "$fail"; }

@@ -90,3 +90,11 @@ installer_log() { ls -t "$ZH_LOGDIR"/t_"$1"_*.log 2>/dev/null | head -1; }
 
 # events.py <command>: queries over the received JSON lines.
 events() { python3 "$ZH_SRC/tests/nsis/lib/report_events.py" "$ZH_EVENTS" "$@"; }
+
+# report_check_begin: the start of a report case's check.sh: the service
+# stopped, the namespace dropped when the check ends, the shared checks loaded.
+report_check_begin() {
+  collector_stop
+  trap report_ns_down EXIT
+  . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
+}

@@ -1,15 +1,8 @@
 #!/usr/bin/env bash
 set -euo pipefail
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
-win="$WINEPREFIX/drive_c/windows"
-keep="$ZH_BUILD/icacls-orig"
-restore() {
-  for dir in system32 syswow64; do
-    [ -f "$keep/$dir.exe" ] && cp "$keep/$dir.exe" "$win/$dir/icacls.exe"
-  done
-  return 0
-}
-trap restore EXIT
+. "$ZH_SRC/tests/nsis/lib/icacls_lib.sh"
+trap icacls_restore EXIT
 log=$(ls "$ZH_LOGDIR"/t_context_harden_*.log)
 grep -qF "set current install dir: " "$log" || { echo "no setter line"; exit 1; }
 [ "$(grep -c 'set current install dir: ' "$log")" = 3 ] || { echo "expected three setter lines"; fail=1; }

@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 set -uo pipefail
 . "$ZH_SRC/tests/nsis/lib/report_lib.sh"
-collector_stop
-trap report_ns_down EXIT
-. "$ZH_SRC/tests/nsis/lib/check_lib.sh"
-bad() { echo "$*"; fail=1; }
+report_check_begin
 codes=$(events codes | tr '\n' ' ')
 [ "$codes" = "after_cms after_loginit after_second_cms " ] || { echo "codes: '$codes'"; cat "$ZH_EVENTS"; exit 1; }
 start() { echo $(($(events get "$1" time_stamp) - $(events get "$1" time_consume))); }

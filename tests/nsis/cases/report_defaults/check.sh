@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 set -uo pipefail
 . "$ZH_SRC/tests/nsis/lib/report_lib.sh"
-collector_stop
-trap report_ns_down EXIT
-. "$ZH_SRC/tests/nsis/lib/check_lib.sh"
-bad() { echo "$*"; fail=1; }
+report_check_begin
 is() {
   local v
   v=$(events get "$1" "$2") || { bad "event $1 lacks $2"; return; }

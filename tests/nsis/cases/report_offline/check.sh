@@ -3,7 +3,6 @@ set -uo pipefail
 . "$ZH_SRC/tests/nsis/lib/report_lib.sh"
 trap report_ns_down EXIT
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
-bad() { echo "$*"; fail=1; }
 db="$ZH_UPGRADE/sv_0ZRZ1DEV2APP3KEY_05.db"
 rows() {
   python3 -c 'import sqlite3,sys; print(" ".join(r[0] for r in sqlite3.connect(sys.argv[1]).execute("select event_code from dovaze_events order by id")))' "$db" 2>&1

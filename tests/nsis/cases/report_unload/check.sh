@@ -3,10 +3,7 @@
 # without leaving it for a restart.
 set -uo pipefail
 . "$ZH_SRC/tests/nsis/lib/report_lib.sh"
-collector_stop
-trap report_ns_down EXIT
-. "$ZH_SRC/tests/nsis/lib/check_lib.sh"
-bad() { echo "$*"; fail=1; }
+report_check_begin
 
 [ "$(events codes | tr '\n' ' ')" = "install_end " ] || bad "received: '$(events codes | tr '\n' ' ')'"
 

@@ -4,7 +4,6 @@
 set -uo pipefail
 . "$(dirname "$0")/env_links.sh"
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
-bad() { echo "$*"; fail=1; }
 untouched() {
   for f in log_hard log_sym db journal profile client_log backup; do
     [ "$(cat "$OUT/$f.bin" 2>&1)" = "precious $f" ] || bad "$1: $f.bin was written through a link"
