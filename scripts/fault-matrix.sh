@@ -22,6 +22,9 @@ cmake --build "$build" -j"$jobs" --target ZaraziHelper >/dev/null
 . tests/wine/env.sh "$build"
 zh_ensure_prefix
 mkdir -p "$build/faults"
+# One matrix at a time per build: the rows' prefix slots and files are shared.
+exec 9>"$build/faults.lock"
+flock 9
 makensis -V2 -INPUTCHARSET UTF8 "-DPLUGIN_DIR=$build/plugin" "-DOUT_EXE=$build/faults/round.exe" \
   tests/faults/round.nsi >"$build/faults/makensis.log" 2>&1 || {
   cat "$build/faults/makensis.log"; exit 1; }
