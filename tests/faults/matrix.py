@@ -117,12 +117,27 @@ class Installer:
         self.started = time.monotonic()
         self.peak_kb = 0
         self.killed = False
-        with open(row.work / "wine.log", "ab") as wine_log:
+        self.argv = ["wine", str(row.exe), "/S", f"/MARK={mark}", f"/SENDS={sends}",
+                     f"/OUT={winpath(self.out)}"]
+        self.row = row
+        self.launch()
+
+    def launch(self):
+        with open(self.row.work / "wine.log", "ab") as wine_log:
             self.proc = subprocess.Popen(
-                ["wine", str(row.exe), "/S", f"/MARK={mark}", f"/SENDS={sends}",
-                 f"/OUT={winpath(self.out)}"],
-                cwd=row.work, env=row.env, stdout=wine_log, stderr=subprocess.STDOUT,
-                stdin=subprocess.DEVNULL)
+                self.argv, cwd=self.row.work, env=self.row.env, stdout=wine_log,
+                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+
+    def never_began(self):
+        """Ended with an error before the script's first line: the host itself
+        failed to start (seen under Wine with several installers starting at
+        once), before any plug-in call."""
+        if self.killed or self.proc.returncode == 0:
+            return False
+        try:
+            return not self.out.read_text(errors="replace").strip()
+        except OSError:
+            return True
 
     def sample(self):
         try:
@@ -216,6 +231,21 @@ class Row:
         return run
 
     def wait(self, runs, tick=None):
+        self.wait_all(runs, tick)
+        # An installer that never began says nothing about the report path:
+        # it runs once more, and the note says so.
+        again = [r for r in runs if r.never_began()]
+        for r in again:
+            self.notes.append(f"{r.mark} exited with {r.proc.returncode} before its first line: run again")
+            r.launch()
+        if again:
+            self.wait_all(again, tick)
+        for r in runs:
+            if not r.killed and r.proc.returncode != 0:
+                self.notes.append(f"{r.mark} exited with {r.proc.returncode}")
+        self.measure_files()
+
+    def wait_all(self, runs, tick=None):
         timeout = self.spec["timeout"]
         end = time.monotonic() + timeout
         while any(r.proc.poll() is None for r in runs):
@@ -231,9 +261,6 @@ class Row:
             time.sleep(0.05)
         for r in runs:
             r.proc.wait()
-            if not r.killed and r.proc.returncode != 0:
-                self.notes.append(f"{r.mark} exited with {r.proc.returncode}")
-        self.measure_files()
 
     def round(self, mark, sends, count=1):
         runs = [self.start(f"{mark}{'abc'[i] if count > 1 else ''}", sends) for i in range(count)]
