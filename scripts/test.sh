@@ -34,23 +34,36 @@ cmake --preset win32-on64 -DZH_DEV_BUILD=ON -DZH_NATIVE_COLLECTOR="$collector" >
 # Three hosts, each a prefix of its own and a network of its own (the report
 # cases all use port 8081), so they run at the same time: the x86 DLL in a
 # 32-bit prefix and in a 64-bit one, the amd64 DLL in the 64-bit one.
-step "test program and acceptance installers under Wine: win32, win32-on64, win64 at once"
+step "test program and acceptance installers under Wine: win32, win32-on64, win64 (at once where the machine has the cores)"
 hosts=(win32 win32-on64 win64)
-per=$(( jobs / ${#hosts[@]} )); [ "$per" -ge 2 ] || per=2
-pids=()
-for h in "${hosts[@]}"; do
-  tests/wine/server.sh stop "$PWD/build/$h" >/dev/null 2>&1 || true
-  tests/wine/own_network.sh ctest --test-dir "build/$h" -j"$per" --output-on-failure \
-    >"build/$h/ctest.log" 2>&1 &
-  pids+=($!)
-done
+host_tests() {  # host_tests HOST JOBS: its suite, in a network of its own
+  tests/wine/server.sh stop "$PWD/build/$1" >/dev/null 2>&1 || true
+  tests/wine/own_network.sh ctest --test-dir "build/$1" -j"$2" --output-on-failure \
+    >"build/$1/ctest.log" 2>&1
+}
 failed=()
-for i in "${!hosts[@]}"; do
-  h=${hosts[$i]}
-  if wait "${pids[$i]}"; then rc=0; else rc=$?; fi
-  printf '\n--- %s\n' "$h"; cat "build/$h/ctest.log"
-  [ "$rc" = 0 ] || failed+=("$h")
-done
+if [ "$jobs" -ge 6 ]; then
+  per=$(( jobs / ${#hosts[@]} ))
+  pids=()
+  for h in "${hosts[@]}"; do
+    host_tests "$h" "$per" &
+    pids+=($!)
+  done
+  for i in "${!hosts[@]}"; do
+    h=${hosts[$i]}
+    if wait "${pids[$i]}"; then rc=0; else rc=$?; fi
+    printf '\n--- %s\n' "$h"; cat "build/$h/ctest.log"
+    [ "$rc" = 0 ] || failed+=("$h")
+  done
+else
+  # A small machine runs the hosts one after another: three suites of Wine
+  # programs at once on two cores stretch the timing cases past their bounds.
+  for h in "${hosts[@]}"; do
+    if host_tests "$h" "$jobs"; then rc=0; else rc=$?; fi
+    printf '\n--- %s\n' "$h"; cat "build/$h/ctest.log"
+    [ "$rc" = 0 ] || failed+=("$h")
+  done
+fi
 [ ${#failed[@]} = 0 ] || { echo "Wine tests failed on: ${failed[*]}"; exit 1; }
 
 step "DLL sizes (stripped; budget 1048576 bytes)"

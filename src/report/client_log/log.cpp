@@ -173,16 +173,17 @@ void Logger::WriterLoop() {
       ++lines_written_;
     }
     batch.clear();
-    if (stop_) {
-      // Lines submitted while the last batch was written still go out.
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) break;
-      continue;
-    }
+    // Rotated before a stop is looked at: lines that come after the one that
+    // crossed the size go to the new file whether or not a stop is pending.
     if (file && std::ftell(file) > kRotateSize) {
       std::fclose(file);
       RotateFile(path_);
       file = OpenLogFile(path_, true);
+    }
+    if (stop_) {
+      // Lines submitted while the last batch was written still go out.
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) break;
     }
   }
   if (file) {
