@@ -331,11 +331,15 @@ class Row:
         elif kind == "kill-installer":
             self.service(s["service"])
             run = self.start(mark, s["sends"])
-            target = f"{mark}-{s['sends']}"
+            # The first send's upload runs while the transport runs, so it
+            # waits a whole receive time-out on the hanging service: a window
+            # the kill cannot miss (a later send may be tried only as Stop
+            # begins, with its short time-outs).
+            target = f"{mark}-1"
             seen = {"done": False}
 
             def tick():
-                # Kill once the service holds the last event's request: its row
+                # Kill once the service holds that event's request: its row
                 # is in the store, the upload hangs, SendDataReport is waiting.
                 if not seen["done"] and self.events.exists() and \
                         f'"fm_mark":"{target}"' in self.events.read_text(errors="replace"):
