@@ -25,11 +25,15 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 
 step "Windows builds: the x86 DLL and the amd64 DLL with their test programs"
 collector=$PWD/build/native/tools/collector/zh_collector
+# On a small machine the Windows test program runs with no installer beside it.
+serial=OFF; [ "$jobs" -ge 6 ] || serial=ON
 for preset in win32 win64; do
-  cmake --preset "$preset" -DZH_DEV_BUILD=ON -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
+  cmake --preset "$preset" -DZH_DEV_BUILD=ON -DZH_NATIVE_COLLECTOR="$collector" \
+    -DZH_SERIAL_UNIT_TESTS="$serial" >/dev/null
   cmake --build "build/$preset" -j"$jobs"
 done
-cmake --preset win32-on64 -DZH_DEV_BUILD=ON -DZH_NATIVE_COLLECTOR="$collector" >/dev/null
+cmake --preset win32-on64 -DZH_DEV_BUILD=ON -DZH_NATIVE_COLLECTOR="$collector" \
+  -DZH_SERIAL_UNIT_TESTS="$serial" >/dev/null
 
 # Three hosts, each a prefix of its own and a network of its own (the report
 # cases all use port 8081), so they run at the same time: the x86 DLL in a

@@ -33,5 +33,11 @@ set(ZH_NATIVE_COLLECTOR "${CMAKE_SOURCE_DIR}/build/native/tools/collector/zh_col
     CACHE FILEPATH "Native zh_collector used by the Wine tests")
 set_tests_properties(win_unit_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600
                      ENVIRONMENT "ZH_BINARY_DIR=${CMAKE_BINARY_DIR};ZH_NATIVE_COLLECTOR=${ZH_NATIVE_COLLECTOR}")
+# The program's transport cases wait on real time-outs: on a small machine it
+# runs alone rather than beside the installers (scripts/test.sh sets this).
+option(ZH_SERIAL_UNIT_TESTS "Run the Windows test program with no other test beside it" OFF)
+if(ZH_SERIAL_UNIT_TESTS)
+  set_tests_properties(win_unit_tests PROPERTIES RUN_SERIAL TRUE)
+endif()
 
 include("${_zh_tests}/nsis/cases.cmake")
