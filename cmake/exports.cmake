@@ -1,0 +1,35 @@
+# src/plugin/exports.list is the one list of the exports; the build writes
+# what the code needs of it into generated include files, one row a line.
+set(ZH_EXPORT_LIST "${CMAKE_SOURCE_DIR}/src/plugin/exports.list")
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZH_EXPORT_LIST}")
+
+# zh_write_export_rows(FILE ROW): ROW is a template over @name@, @keeps@
+# (true/false), @pushes@ (-1 for "-"), @pops@ and @failure@ ("" for "-").
+# The file is rewritten only when its rows change.
+function(zh_write_export_rows file row)
+  file(STRINGS "${ZH_EXPORT_LIST}" lines REGEX "^[A-Za-z]")
+  set(rows "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "[ \t]+" ";" cols "${line}")
+    list(GET cols 0 name)
+    list(GET cols 2 keeps)
+    list(GET cols 3 pushes)
+    list(GET cols 4 pops)
+    list(GET cols 5 failure)
+    if(keeps STREQUAL "yes")
+      set(keeps true)
+    else()
+      set(keeps false)
+    endif()
+    if(pushes STREQUAL "-")
+      set(pushes -1)
+    endif()
+    if(failure STREQUAL "-")
+      set(failure "")
+    endif()
+    string(CONFIGURE "${row}" text @ONLY)
+    string(APPEND rows "${text}\n")
+  endforeach()
+  file(WRITE "${file}.tmp" "${rows}")
+  configure_file("${file}.tmp" "${file}" COPYONLY)
+endfunction()
