@@ -54,14 +54,20 @@ std::wstring FinalPath(HANDLE h) {
 
 Found FromHandle(HANDLE h) {
   Found found;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return found;
+  // The two small queries, not GetFileInformationByHandle: that one also asks
+  // the volume for its serial number, which nothing here needs and which
+  // costs a round trip to the mount manager under Wine on every component.
+  FILE_STANDARD_INFO standard{};
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) ||
+      !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+    return found;
   found.finalPath = FinalPath(h);
   if (found.finalPath.empty()) return found;
   found.opened = true;
-  found.links = info.nNumberOfLinks;
-  found.isFile = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  found.isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  found.links = standard.NumberOfLinks;
+  found.isFile = !standard.Directory && !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  found.isLink = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   return found;
 }
 

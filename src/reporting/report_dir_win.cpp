@@ -2,6 +2,8 @@
 // windows.h first: shlobj.h depends on it.
 #include <shlobj.h>
 
+#include <mutex>
+
 #include "common/text.h"
 #include "installer/installer_log.h"
 #include "process/processes_win.h"
@@ -11,13 +13,20 @@
 namespace zh {
 
 std::wstring ReportAppDataFolder() {
+  // The user at the desktop does not change while an installer runs, and
+  // finding that user walks every process: once found, the folder is kept
+  // for the process. Not finding one is not kept; the shell may come later.
+  static std::mutex mutex;
+  static std::wstring shellFolder;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!shellFolder.empty()) return shellFolder;
   // The installer may run elevated as another account; the reports belong to
   // the user at the desktop.
   win::Handle token(ShellToken());
   wchar_t folder[MAX_PATH] = {};
   if (token &&
       SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, token.get(), SHGFP_TYPE_CURRENT, folder)))
-    return folder;
+    return shellFolder = folder;
   folder[0] = L'\0';
   if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
     return folder;
