@@ -6,6 +6,7 @@
 #include "files/removal_win.h"
 #include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
+#include "report/client/dovaze_client.h"
 
 using namespace zh;
 
@@ -28,6 +29,8 @@ ZH_EXPORT(RemoveDirectoryRecursively) {
     case RemovalRefusal::kNone:
       break;
   }
+  // The report store stays open between sends; the tree may hold it.
+  dovaze::CloseStore();
   // "link\\" would show the link's target's attributes.
   std::wstring named = path;
   while (named.size() > 3 && (named.back() == L'\\' || named.back() == L'/')) named.pop_back();

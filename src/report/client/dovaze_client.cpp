@@ -99,8 +99,15 @@ void Report(const std::string& event_code, const EventParams& params, int32_t pr
 
 void Stop() { TransportMgr::Instance().Stop(); }
 
+void CloseStore() {
+  if (g_transport_used) TransportMgr::Instance().CloseStore();
+}
+
 void Shutdown() {
-  if (g_transport_used) Stop();
+  if (g_transport_used) {
+    Stop();
+    CloseStore();
+  }
   minilib::StopProcessLogger();
   ReleaseModulePin();
 }

@@ -15,6 +15,9 @@ void SetCommonParams(const EventParams& fields);
 void Report(const std::string& event_code, const EventParams& params, int32_t priority);
 // Ends the run started by InitSDK; undelivered events stay in the store.
 void Stop();
+// Closes the store the last run left open for the next one, so that its
+// folder can be removed; the next InitSDK opens it again.
+void CloseStore();
 // The host is about to unload the library: ends any run, lets the client log
 // write its end line and join its writer, and gives back the module
 // reference that kept the library loaded while those threads ran.

@@ -11,6 +11,12 @@ int OwnerSlots::Claim() {
   return -1;
 }
 
+void OwnerSlots::Release() {
+  if (!ok() || claimed_ < 0) return;
+  Unlock(claimed_);
+  claimed_ = -1;
+}
+
 bool OwnerSlots::HeldByOther(int slot) {
   if (!ok() || slot < 0 || slot >= kOwnerSlots || slot == claimed_) return false;
   if (!TryLock(slot)) return true;

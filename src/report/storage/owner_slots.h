@@ -24,6 +24,11 @@ class OwnerSlots {
   int Claim();
   // Whether another live process holds the slot (never true for one's own).
   bool HeldByOther(int slot);
+  // Gives the claimed slot back; the file stays open for a later Claim.
+  void Release();
+  // Whether the open file is no longer the one its name leads to (deleted
+  // or replaced): its locks then mean nothing to other processes.
+  bool Moved();
 
  private:
   // Tries to lock the slot's byte without waiting.

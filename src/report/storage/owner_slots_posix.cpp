@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/user_file.h"
@@ -10,12 +11,14 @@ struct OwnerSlots::File {
   // Beside the database in the user's folder: the same link checks as the
   // store's files (O_NOFOLLOW: the name itself is never followed).
   explicit File(const std::string& path)
-      : fd(zh::userfile::NarrowPathFit(path, zh::userfile::Channel::kClientLog)
+      : path(path),
+        fd(zh::userfile::NarrowPathFit(path, zh::userfile::Channel::kClientLog)
                ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)
                : -1) {}
   ~File() {
     if (fd >= 0) ::close(fd);
   }
+  std::string path;
   int fd;
 };
 
@@ -42,6 +45,15 @@ OwnerSlots::~OwnerSlots() {
 }
 
 bool OwnerSlots::ok() const { return file_->fd >= 0; }
+
+bool OwnerSlots::Moved() {
+  if (!ok()) return false;
+  struct stat open {
+  }, named{};
+  if (::fstat(file_->fd, &open) != 0) return true;
+  if (::lstat(file_->path.c_str(), &named) != 0) return true;
+  return open.st_dev != named.st_dev || open.st_ino != named.st_ino;
+}
 
 bool OwnerSlots::TryLock(int slot) { return SetLock(file_->fd, slot, F_WRLCK); }
 

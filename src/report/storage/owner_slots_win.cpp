@@ -34,6 +34,14 @@ OwnerSlots::~OwnerSlots() {
 
 bool OwnerSlots::ok() const { return bool(file_->handle); }
 
+// The file is shared for deletion, so its name may be gone while it is open.
+bool OwnerSlots::Moved() {
+  if (!ok()) return false;
+  FILE_STANDARD_INFO info{};
+  return GetFileInformationByHandleEx(file_->handle.get(), FileStandardInfo, &info, sizeof info) &&
+         info.DeletePending;
+}
+
 bool OwnerSlots::TryLock(int slot) {
   OVERLAPPED at = At(slot);
   return LockFileEx(file_->handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,

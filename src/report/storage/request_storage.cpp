@@ -77,10 +77,11 @@ RequestStorage::~RequestStorage() = default;
 
 bool RequestStorage::Init(const std::string& dir, const DovazeConfig& config) {
   std::string path = JoinPath(dir, DatabaseFileName(config.app_key));
+  dir_ = dir;
+  app_key_ = config.app_key;
+  owners_path_ = JoinPath(dir, OwnersFileName(config.app_key));
   // The slot first: the state reset must know which rows are this run's.
-  owners_ = std::make_unique<OwnerSlots>(JoinPath(dir, OwnersFileName(config.app_key)));
-  int slot = owners_->Claim();
-  held_mark_ = slot >= 0 ? kHeldBySlot + slot : kHeldUnknown;
+  ClaimSlot();
   // A damaged file is looked at twice (another installer may have replaced
   // it meanwhile), then set aside for a new one: kept, it would lose every
   // event of every later run.
@@ -92,6 +93,32 @@ bool RequestStorage::Init(const std::string& dir, const DovazeConfig& config) {
     if (attempt == 1 && !SetAside(path, JoinPath(dir, DamagedFileName(config.app_key))))
       return false;
   }
+}
+
+void RequestStorage::ClaimSlot() {
+  if (!owners_ || owners_->Moved()) {
+    owners_.reset();
+    owners_ = std::make_unique<OwnerSlots>(owners_path_);
+  }
+  int slot = owners_->Claim();
+  held_mark_ = slot >= 0 ? kHeldBySlot + slot : kHeldUnknown;
+}
+
+bool RequestStorage::OpenedFor(const std::string& dir, const std::string& app_key) const {
+  return db_ && dir == dir_ && app_key == app_key_;
+}
+
+bool RequestStorage::Resume() {
+  if (!db_ || grouped_) return false;
+  // Where the file system lets an open database lose its name, the rows
+  // written from here would go nowhere: a new opening finds the file.
+  int moved = 0;
+  if (sqlite3_file_control(db_->getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+      moved)
+    return false;
+  damaged_ = false;
+  ClaimSlot();
+  return CreateTableIfNotExist() && UpdateRequestState();
 }
 
 RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::string& dir) {
@@ -134,7 +161,9 @@ void RequestStorage::Durable(bool durable) {
   durable_ = durable;
 }
 
-void RequestStorage::ReleaseOwnership() { owners_.reset(); }
+void RequestStorage::ReleaseOwnership() {
+  if (owners_) owners_->Release();
+}
 
 void RequestStorage::BeginWrites() {
   if (!db_ || grouped_) return;

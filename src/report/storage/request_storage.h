@@ -44,6 +44,13 @@ class RequestStorage {
   ~RequestStorage();
 
   bool Init(const std::string& dir, const DovazeConfig& config);
+  // Whether Init opened this store for that folder and application key.
+  bool OpenedFor(const std::string& dir, const std::string& app_key) const;
+  // A new run on a store an earlier run of this process left open: the
+  // owner slot is taken again and the rows are reset as at an opening. False
+  // when the store cannot go on as it is (its file moved, damaged or
+  // unwritable); the caller then opens a new one.
+  bool Resume();
   bool CreateTableIfNotExist();
   bool UpdateRequestState();
   bool RecordRequest(const std::shared_ptr<DovazeRequest>& request, bool running, int64_t& row_id);
@@ -57,7 +64,7 @@ class RequestStorage {
 
   // Ends this process's hold on the rows it marked running: once the
   // transport has stopped nothing of them is in flight, and the next start
-  // of any installer may take them.
+  // of any installer may take them. The store stays usable for Resume.
   void ReleaseOwnership();
 
   // Groups the deletes and updates that follow into one transaction until
@@ -73,6 +80,8 @@ class RequestStorage {
 
  private:
   enum class Opened { kOk, kDamaged, kFailed };
+  // Takes a free owner slot, opening the lock file anew when it moved.
+  void ClaimSlot();
   Opened Open(const std::string& path, const std::string& dir);
   bool SetAside(const std::string& path, const std::string& damaged);
   // Durable commits for inserts; the other writes may be lost on power
@@ -82,6 +91,9 @@ class RequestStorage {
   void Failed(const char* function, const std::exception& e);
 
   std::shared_ptr<SQLite::Database> db_;
+  std::string dir_;
+  std::string app_key_;
+  std::string owners_path_;
   std::function<int64_t()> now_;
   std::unique_ptr<OwnerSlots> owners_;
   int64_t held_mark_ = kHeldUnknown;

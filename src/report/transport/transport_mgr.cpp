@@ -103,6 +103,12 @@ void TransportMgr::Stop() {
   stopped_ = true;
 }
 
+void TransportMgr::CloseStore() {
+  if (!stopped_) return;
+  store_.reset();
+  has_store_ = false;
+}
+
 void TransportMgr::PostSucceeded(std::shared_ptr<DovazeRequest> request) {
   uint64_t run = run_;
   Post([this, request, run] {
@@ -129,11 +135,23 @@ void TransportMgr::Post(Handler handler) {
 }
 
 void TransportMgr::InitRequestStorage() {
+  const DovazeConfig& config = StoredConfig();
+  // The store an earlier run of this process left open goes on: opening it
+  // again (the file layer's checks, the journal files, the owner slots)
+  // would cost the installer more than the whole rest of a send cycle.
+  if (store_ && store_->OpenedFor(config.data_dir, config.app_key)) {
+    if (store_clock_) store_->SetClock(store_clock_);
+    if (store_->Resume()) {
+      has_store_ = true;
+      storage_ready_.Set();
+      return;
+    }
+  }
+  // Closed before a new opening, so that a damaged file can be set aside.
+  store_.reset();
   auto store = std::make_shared<RequestStorage>();
   if (store_clock_) store->SetClock(store_clock_);
-  // The earlier run's connection closes only after the new one is open, so
-  // the database is not shut down and opened again between two runs.
-  bool ok = store->Init(StoredConfig().data_dir, StoredConfig());
+  bool ok = store->Init(config.data_dir, config);
   if (!ok) {
     LOG_ERROR("TransportMgr::InitRequestStorage") << "Storage init failed";
     store.reset();

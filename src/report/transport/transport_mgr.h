@@ -31,6 +31,9 @@ class TransportMgr {
   void Enqueue(std::shared_ptr<DovazeRequest> request);
   void Stop();
   bool IsRunning() const { return running_; }
+  // Between runs the store stays open for the next one; this closes it (no
+  // effect while a run is under way), so that its files can be removed.
+  void CloseStore();
 
   void PostSucceeded(std::shared_ptr<DovazeRequest> request);
   // unreachable: no connection to the service could be made.
