@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -175,6 +176,28 @@ TEST(Transport, ThreeRunsInOneProcess) {
   ASSERT_EQ(events.size(), 3u);
   ExpectEachAcceptedOnce(events, 3);
   EXPECT_EQ(RowCount(dir.path()), 0);
+}
+
+// The store stays open between runs; a script may still remove its folder
+// between two sends, and the next send starts a new store there.
+TEST(Transport, FolderRemovedBetweenRunsOfOneProcessIsMadeAgain) {
+  CollectorProcess down({"--no-listen"});
+  ASSERT_TRUE(down.ok());
+  TempDir parent;
+  const std::string dir = parent.File("reports");
+  std::filesystem::create_directories(dir);
+  Cycle(Config(dir, 300), down.port(), "before");
+  EXPECT_EQ(RowCount(dir), 1);
+  dovaze::CloseStore();
+  std::error_code error;
+  std::filesystem::remove_all(dir, error);
+  EXPECT_FALSE(error) << error.message();
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  std::filesystem::create_directories(dir);
+  Cycle(Config(dir, 300), down.port(), "after");
+  EXPECT_TRUE(TransportMgr::Instance().HasStore());
+  EXPECT_EQ(RowCount(dir), 1);
+  EXPECT_EQ(Scalar(dir, "SELECT COUNT(*) FROM dovaze_events WHERE event_code = 'after'"), 1);
 }
 
 TEST(Transport, SoakThousandCycles) {

@@ -60,6 +60,30 @@ TEST(TransportProcesses, ASecondProcessDeliversWhatTheFirstLeftPriorityFirst) {
   }
 }
 
+// Here an open database can lose its name (Windows refuses to delete it):
+// a run must not go on writing rows into a file nobody will find.
+TEST(TransportKeptStore, DatabaseThatLostItsNameBetweenRunsIsOpenedAgain) {
+  CollectorProcess down({"--no-listen"});
+  ASSERT_TRUE(down.ok());
+  TempDir parent;
+  const std::string dir = parent.File("reports");
+  for (const char* event : {"first", "second"}) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    dovaze::SetCollectPortForTesting(down.port());
+    dovaze::InitSDK(report_testing::Config(dir, 300));
+    dovaze::SetCommonParams({{"A3", "x"}});
+    dovaze::Report(event, {}, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    dovaze::Stop();
+    ASSERT_EQ(report_testing::RowCount(dir), 1) << event;
+    EXPECT_EQ(
+        report_testing::Scalar(dir, "SELECT COUNT(*) FROM dovaze_events WHERE event_code = '" +
+                                        std::string(event) + "'"),
+        1);
+  }
+}
+
 TEST(ClientLogProcess, BesideTheExecutableWhenNoDataDirEndLast) {
   TempDir dir;
   std::string copy = dir.File("host_program");
