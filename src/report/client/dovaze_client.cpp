@@ -99,6 +99,10 @@ void Report(const std::string& event_code, const EventParams& params, int32_t pr
 
 void Stop() { TransportMgr::Instance().Stop(); }
 
+void AbandonThreads() {
+  if (g_transport_used) TransportMgr::Instance().Abandon();
+}
+
 void CloseStore() {
   if (g_transport_used) TransportMgr::Instance().CloseStore();
 }
@@ -107,6 +111,7 @@ void Shutdown() {
   if (g_transport_used) {
     Stop();
     CloseStore();
+    TransportMgr::Instance().EndThreads();
   }
   minilib::StopProcessLogger();
   ReleaseModulePin();

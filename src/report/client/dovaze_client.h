@@ -18,6 +18,9 @@ void Stop();
 // Closes the store the last run left open for the next one, so that its
 // folder can be removed; the next InitSDK opens it again.
 void CloseStore();
+// The process is ending without the host's unload message and the system
+// has already ended every other thread: nothing may wait for them now.
+void AbandonThreads();
 // The host is about to unload the library: ends any run, lets the client log
 // write its end line and join its writer, and gives back the module
 // reference that kept the library loaded while those threads ran.

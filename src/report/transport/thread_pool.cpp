@@ -18,12 +18,22 @@ bool TaskQueue::Push(Task task) {
 bool TaskQueue::Pop(Task& task) {
   std::unique_lock lock(mutex_);
   ++waiting_;
-  cv_.wait(lock, [this] { return shutdown_ || !tasks_.empty(); });
+  cv_.wait(lock, [this] { return shutdown_ || (!paused_ && !tasks_.empty()); });
   --waiting_;
   if (shutdown_) return false;
   task = std::move(tasks_.front());
   tasks_.pop_front();
+  ++busy_;
   return true;
+}
+
+void TaskQueue::Done() {
+  {
+    std::lock_guard lock(mutex_);
+    --busy_;
+    if (busy_ != 0) return;
+  }
+  idle_cv_.notify_all();
 }
 
 void TaskQueue::SetShutdown(bool shutdown) {
@@ -32,6 +42,19 @@ void TaskQueue::SetShutdown(bool shutdown) {
     shutdown_ = shutdown;
   }
   if (shutdown) cv_.notify_all();
+}
+
+void TaskQueue::SetPaused(bool paused) {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = paused;
+  }
+  if (!paused) cv_.notify_all();
+}
+
+void TaskQueue::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  idle_cv_.wait(lock, [this] { return busy_ == 0; });
 }
 
 size_t TaskQueue::Size() {
@@ -47,6 +70,15 @@ void TaskQueue::Clear() {
   }
 }
 
+ThreadPool::~ThreadPool() {
+  if (abandoned_) {
+    // Ended by the system already; joining or locking could wait forever.
+    for (auto& t : threads_) t.detach();
+    return;
+  }
+  EndThreads();
+}
+
 void ThreadPool::Start(unsigned count) {
   Stop();
   std::lock_guard lock(start_stop_mutex_);
@@ -55,12 +87,20 @@ void ThreadPool::Start(unsigned count) {
   limit_ = count;
   queue_.SetShutdown(false);
   // Threads come with the first tasks: most runs upload one request.
+  queue_.SetPaused(false);
 }
 
 void ThreadPool::Stop() {
   std::lock_guard lock(start_stop_mutex_);
   if (!running_) return;
   running_ = false;
+  queue_.SetPaused(true);
+  queue_.WaitIdle();
+}
+
+void ThreadPool::EndThreads() {
+  Stop();
+  std::lock_guard lock(start_stop_mutex_);
   queue_.SetShutdown(true);
   for (auto& t : threads_) t.join();
   threads_.clear();
@@ -79,11 +119,13 @@ size_t ThreadPool::threads() {
 
 void ThreadPool::WorkerLoop() {
   SocketLibraryScope sockets;
-  for (;;) {
-    Task task;
-    bool taken = queue_.Pop(task);
-    if (!running_) break;
-    if (taken) task();
+  Task task;
+  while (queue_.Pop(task)) {
+    task();
+    // Released before the task counts as done: what it holds (a request, the
+    // manager's outcome handler) is the worker's again once Stop returns.
+    task = nullptr;
+    queue_.Done();
   }
 }
 

@@ -41,9 +41,52 @@ TransportMgr& TransportMgr::Instance() {
 TransportMgr::TransportMgr() = default;
 
 TransportMgr::~TransportMgr() {
+  if (abandoned_) {
+    // Ended by the system already; joining or locking could wait forever.
+    if (worker_.joinable()) worker_.detach();
+    return;
+  }
   Stop();
+  EndThreads();
   callbacks_.clear();
   store_.reset();
+}
+
+void TransportMgr::EndThreads() {
+  Stop();
+  {
+    std::lock_guard lock(worker_lock_);
+    worker_exit_ = true;
+  }
+  worker_cv_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  {
+    std::lock_guard lock(worker_lock_);
+    worker_exit_ = false;
+  }
+  pool_.EndThreads();
+}
+
+void TransportMgr::Abandon() {
+  abandoned_ = true;
+  pool_.Abandon();
+}
+
+void TransportMgr::WorkerMain() {
+  for (;;) {
+    {
+      std::unique_lock lock(worker_lock_);
+      worker_cv_.wait(lock, [this] { return run_requested_ || worker_exit_; });
+      if (worker_exit_) return;
+      run_requested_ = false;
+    }
+    Run();
+    {
+      std::lock_guard lock(worker_lock_);
+      run_done_ = true;
+    }
+    worker_cv_.notify_all();
+  }
 }
 
 void TransportMgr::SetStoreClock(std::function<int64_t()> now_seconds) {
@@ -66,8 +109,17 @@ void TransportMgr::Start() {
   // Uploads an earlier run left queued: their rows stay in the store and are
   // loaded again, so running them too would send the same events twice.
   pool_.DiscardQueued();
-  worker_ = std::thread([this] { Run(); });
+  // Before the worker runs: its first uploads must find the pool started.
   pool_.Start(g_concurrency);
+  // One worker for the process, started with the first run: a thread's start
+  // and join cost more than the rest of a send cycle under Wine.
+  if (!worker_.joinable()) worker_ = std::thread([this] { WorkerMain(); });
+  {
+    std::lock_guard lock(worker_lock_);
+    run_done_ = false;
+    run_requested_ = true;
+  }
+  worker_cv_.notify_all();
   storage_ready_.Wait();
 }
 
@@ -89,7 +141,10 @@ void TransportMgr::Stop() {
   last_stop_drained_ = drained_.WaitFor(std::chrono::milliseconds(wait_ms));
   stop_requested_ = true;
   wake_.Notify();
-  if (worker_.joinable()) worker_.join();
+  {
+    std::unique_lock lock(worker_lock_);
+    worker_cv_.wait(lock, [this] { return run_done_; });
+  }
   pool_.Stop();
   // Uploads that ended while the pool was joining posted their outcome after
   // the worker had gone. The store is free now: settle them here, or a

@@ -3,6 +3,7 @@
 // thread owns the lists and the store; pool threads only upload and post
 // their outcome back.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,11 @@ class TransportMgr {
   void Enqueue(std::shared_ptr<DovazeRequest> request);
   void Stop();
   bool IsRunning() const { return running_; }
+  // Ends the worker and the pool threads, which otherwise wait between runs
+  // for the next one. Before the library is unloaded.
+  void EndThreads();
+  // The process is ending and the system has ended every other thread.
+  void Abandon();
   // Between runs the store stays open for the next one; this closes it (no
   // effect while a run is under way), so that its files can be removed.
   void CloseStore();
@@ -54,6 +60,8 @@ class TransportMgr {
   using Handler = std::function<void()>;
 
   void InitRequestStorage();
+  // The worker thread's body: one Run for each Start, until EndThreads.
+  void WorkerMain();
   void Run();
   void RunCallbacks();
   void DrainNewRequests();
@@ -77,6 +85,12 @@ class TransportMgr {
   std::vector<std::shared_ptr<DovazeRequest>> pending_;
   std::vector<std::shared_ptr<DovazeRequest>> in_flight_;
   std::thread worker_;
+  std::mutex worker_lock_;
+  std::condition_variable worker_cv_;
+  bool run_requested_ = false;  // under worker_lock_
+  bool run_done_ = true;        // under worker_lock_
+  bool worker_exit_ = false;    // under worker_lock_
+  std::atomic<bool> abandoned_{false};
   ManualResetEvent drained_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_requested_{false};
