@@ -127,7 +127,11 @@ RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::
     db_ = std::make_shared<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                              kBusyTimeoutMs, zh::userfile::StoreVfsName());
     // Write-ahead logging: readers do not block the writer of another
-    // installer, and a commit need not flush the disk (see Durable).
+    // installer, and a commit need not flush the disk (see Durable). A new,
+    // empty file holds nothing a power failure could cost, so its switch to
+    // the log skips the two disk flushes it otherwise takes (most of the
+    // first send of a machine under Wine).
+    if (db_->execAndGet("PRAGMA page_count").getInt64() == 0) db_->exec("PRAGMA synchronous=OFF");
     db_->exec("PRAGMA journal_mode=WAL");
     db_->exec("PRAGMA synchronous=NORMAL");
     durable_ = false;
