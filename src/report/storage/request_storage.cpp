@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "files/user_file.h"
 #include "report/base/file_ops.h"
@@ -40,6 +41,15 @@ bool IsDamage(const std::exception& e) {
   if (!sqlite) return false;
   int code = sqlite->getErrorCode() & 0xFF;
   return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+// Another installer holds the file in a way the busy wait does not cover
+// (two of them making a new database at the same moment).
+bool IsBusy(const std::exception& e) {
+  auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
+  if (!sqlite) return false;
+  int code = sqlite->getErrorCode() & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 // A row that can never be sent again (parameters that are no JSON object of
@@ -85,10 +95,17 @@ bool RequestStorage::Init(const std::string& dir, const DovazeConfig& config) {
   // A damaged file is looked at twice (another installer may have replaced
   // it meanwhile), then set aside for a new one: kept, it would lose every
   // event of every later run.
+  int busy_waited_ms = 0;
   for (int attempt = 0;; ++attempt) {
     Opened opened = Open(path, dir);
     if (opened == Opened::kOk) return true;
     db_.reset();
+    if (opened == Opened::kBusy && busy_waited_ms < kBusyTimeoutMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+      busy_waited_ms += kBusyRetryMs;
+      --attempt;
+      continue;
+    }
     if (opened == Opened::kFailed || attempt == 2) return false;
     if (attempt == 1 && !SetAside(path, JoinPath(dir, DamagedFileName(config.app_key))))
       return false;
@@ -137,6 +154,7 @@ RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::
     durable_ = false;
   } catch (const std::exception& e) {
     LOG_ERROR("RequestStorage::Init") << "db init error:" << e.what() << ", path: " << dir;
+    if (IsBusy(e)) return Opened::kBusy;
     return IsDamage(e) ? Opened::kDamaged : Opened::kFailed;
   }
   if (CreateTableIfNotExist() && UpdateRequestState()) return Opened::kOk;

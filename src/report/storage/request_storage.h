@@ -79,7 +79,8 @@ class RequestStorage {
   void SetClock(std::function<int64_t()> now_seconds) { now_ = std::move(now_seconds); }
 
  private:
-  enum class Opened { kOk, kDamaged, kFailed };
+  enum class Opened { kOk, kDamaged, kBusy, kFailed };
+  static constexpr int kBusyRetryMs = 10;
   // Takes a free owner slot, opening the lock file anew when it moved.
   void ClaimSlot();
   Opened Open(const std::string& path, const std::string& dir);
