@@ -15,12 +15,17 @@ void RunSendCycle(ReportState& state, FieldSet set, const InstallerContext& cont
     ZH_LOG(log::kError) << "no report directory, event not sent";
     return;
   }
-  dovaze::InitSDK(ReportConfig(dir));
   dovaze::EventParams fields;
-  if (set == FieldSet::kGeneral)
-    SetDefaultDataFields(fields, context, environment.sources);
-  else
-    fields = PluginDataFields(context, environment.sources.osVersion());
+  // The fields and the device id (these fields never carry one) are made
+  // while the report client sets up its store: on a machine's first send
+  // both take long.
+  dovaze::InitSDK(ReportConfig(dir), [&] {
+    if (set == FieldSet::kGeneral)
+      SetDefaultDataFields(fields, context, environment.sources);
+    else
+      fields = PluginDataFields(context, environment.sources.osVersion());
+    dovaze::PrepareDeviceId();
+  });
   dovaze::SetCommonParams(fields);
   dovaze::Report(EventNameForSend(state), state.params, 0);
   // Gives the worker a moment to pick the event up before Stop drains it.

@@ -41,12 +41,17 @@ std::string DeviceIdText(const unsigned char (&id)[16]) {
 
 const EventParams& CommonParams() { return g_common; }
 
-void InitSDK(const DovazeConfig& config) {
+void PrepareDeviceId() {
+  unsigned char id[16] = {};
+  ZUZedOZ::CSeqIDGenerator().GetDeviceId(id);
+}
+
+void InitSDK(const DovazeConfig& config, const std::function<void()>& meanwhile) {
   DovazeConfig& stored = StoredConfig();
   stored = config;
   if (config.debug) stored.app_key = zh::settings::kDebugAppKey;
   g_transport_used = true;
-  TransportMgr::Instance().Start();
+  TransportMgr::Instance().Start(meanwhile);
   LOG_INFO("DovazeClient::InitSDK")
       << "sdk init debug:" << (config.debug ? "true" : "false") << ", db path:" << config.data_dir;
 }

@@ -2,6 +2,7 @@
 // The report client's entry: configuration, common parameters, single events.
 // One process-wide state; every call runs on the installer's thread.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "report/base/utf8.h"
@@ -10,7 +11,12 @@
 
 namespace dovaze {
 
-void InitSDK(const DovazeConfig& config);
+// meanwhile runs on the caller's thread while the store is set up: work the
+// caller has to do before SetCommonParams anyway.
+void InitSDK(const DovazeConfig& config, const std::function<void()>& meanwhile = {});
+// Computes the device id SetCommonParams adds when its fields lack "A3",
+// so that it is ready by then (a meanwhile of InitSDK).
+void PrepareDeviceId();
 void SetCommonParams(const EventParams& fields);
 void Report(const std::string& event_code, const EventParams& params, int32_t priority);
 // Ends the run started by InitSDK; undelivered events stay in the store.

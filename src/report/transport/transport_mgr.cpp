@@ -93,7 +93,7 @@ void TransportMgr::SetStoreClock(std::function<int64_t()> now_seconds) {
   store_clock_ = std::move(now_seconds);
 }
 
-void TransportMgr::Start() {
+void TransportMgr::Start(const std::function<void()>& meanwhile) {
   if (!stopped_) return;  // a run is already under way
   // From here on threads run code of this module until the process ends.
   PinModule();
@@ -120,6 +120,15 @@ void TransportMgr::Start() {
     run_requested_ = true;
   }
   worker_cv_.notify_all();
+  if (meanwhile) {
+    try {
+      meanwhile();
+    } catch (...) {
+      // The run is started either way; Stop ends it.
+      storage_ready_.Wait();
+      throw;
+    }
+  }
   storage_ready_.Wait();
 }
 

@@ -28,7 +28,9 @@ class TransportMgr {
   static TransportMgr& Instance();
   ~TransportMgr();
 
-  void Start();
+  // meanwhile: work of the caller's that runs on its thread while the
+  // worker sets up the store.
+  void Start(const std::function<void()>& meanwhile = {});
   void Enqueue(std::shared_ptr<DovazeRequest> request);
   void Stop();
   bool IsRunning() const { return running_; }
