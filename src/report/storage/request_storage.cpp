@@ -146,9 +146,12 @@ RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::
     // Write-ahead logging: readers do not block the writer of another
     // installer, and a commit need not flush the disk (see Durable). A new,
     // empty file holds nothing a power failure could cost, so its switch to
-    // the log skips the two disk flushes it otherwise takes (most of the
-    // first send of a machine under Wine).
-    if (db_->execAndGet("PRAGMA page_count").getInt64() == 0) db_->exec("PRAGMA synchronous=OFF");
+    // the log skips the rollback journal and the two disk flushes it
+    // otherwise takes (most of the first send of a machine under Wine).
+    if (db_->execAndGet("PRAGMA page_count").getInt64() == 0) {
+      db_->exec("PRAGMA synchronous=OFF");
+      db_->exec("PRAGMA journal_mode=OFF");
+    }
     db_->exec("PRAGMA journal_mode=WAL");
     db_->exec("PRAGMA synchronous=NORMAL");
     durable_ = false;
