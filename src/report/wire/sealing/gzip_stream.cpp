@@ -54,8 +54,8 @@ class DeflaterCache {
   }
 
  private:
-  // As many as compress at once in a busy run: the worker, the caller's
-  // thread and a retry.
+  // Compressing a report takes far less time than uploading it: even with
+  // every pool thread busy, few streams are in use at once.
   static constexpr size_t kKept = 4;
   std::mutex mutex_;
   std::vector<std::unique_ptr<z_stream>> idle_;
