@@ -42,6 +42,9 @@ class DovazeRequest : public std::enable_shared_from_this<DovazeRequest> {
   std::shared_ptr<DovazeUploader> uploader;
   // Read back from the store (rather than reported in this run).
   bool loaded = false;
+  // Not 0: content is still to be built from params, as at this time
+  // (milliseconds since 1970), by the thread that uploads the request.
+  int64_t packet_time_ms = 0;
 
  private:
   DovazeRequest() = default;

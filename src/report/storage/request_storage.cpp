@@ -61,6 +61,11 @@ void DropRow(SQLite::Database& db, int64_t id) {
   drop.exec();
 }
 
+void LogUnbuildable(const std::string& event_code) {
+  LOG_ERROR("RequestStorage::LoadPendingRequests::LoadRow")
+      << "MakeDovazeRequest FAILED. event_code: " << event_code << ", row deleted";
+}
+
 }  // namespace
 
 std::string DatabaseFileName(const std::string& app_key) { return "sv_" + app_key + "_05.db"; }
@@ -375,7 +380,21 @@ bool RequestStorage::ReleaseRequests(const std::vector<int64_t>& row_ids) {
   }
 }
 
-std::vector<std::shared_ptr<DovazeRequest>> RequestStorage::LoadPendingRequests(int32_t limit) {
+bool RequestStorage::DropUnbuildable(const DovazeRequest& request) {
+  if (!db_) return false;
+  LogUnbuildable(request.event_code);
+  try {
+    Durable(false);
+    DropRow(*db_, request.row_id);
+    return true;
+  } catch (const std::exception& e) {
+    Failed("RequestStorage::DropUnbuildable", e);
+    return false;
+  }
+}
+
+std::vector<std::shared_ptr<DovazeRequest>> RequestStorage::LoadPendingRequests(int32_t limit,
+                                                                                Packets packets) {
   std::vector<std::shared_ptr<DovazeRequest>> loaded;
   if (!db_) return loaded;
   try {
@@ -397,13 +416,16 @@ std::vector<std::shared_ptr<DovazeRequest>> RequestStorage::LoadPendingRequests(
         continue;
       }
       Bytes packet;
-      if (!BuildPacket(event_code, *params, packet)) {
-        LOG_ERROR("RequestStorage::LoadPendingRequests::LoadRow")
-            << "MakeDovazeRequest FAILED. event_code: " << event_code << ", row deleted";
+      int64_t packet_time_ms = 0;
+      if (packets == Packets::kByUploader) {
+        packet_time_ms = PacketTimeNow();
+      } else if (!BuildPacket(event_code, *params, packet)) {
+        LogUnbuildable(event_code);
         DropRow(*db_, id);
         continue;
       }
       auto request = DovazeRequest::Create(event_code, std::move(packet), std::move(*params));
+      request->packet_time_ms = packet_time_ms;
       request->row_id = id;
       request->priority = select.getColumn(2).getInt();
       request->report_count = select.getColumn(3).getInt();

@@ -60,7 +60,15 @@ class RequestStorage {
   // Rows loaded but not tried: waiting again, their attempts and failure
   // time as they were.
   bool ReleaseRequests(const std::vector<int64_t>& row_ids);
-  std::vector<std::shared_ptr<DovazeRequest>> LoadPendingRequests(int32_t limit);
+  // Who builds the packets of the rows loaded: the load itself, or the
+  // thread that uploads each (content left empty, packet_time_ms set; a row
+  // whose packet cannot be built then goes to DropUnbuildable).
+  enum class Packets { kBuilt, kByUploader };
+  std::vector<std::shared_ptr<DovazeRequest>> LoadPendingRequests(
+      int32_t limit, Packets packets = Packets::kBuilt);
+  // A loaded row whose packet cannot be built: deleted and logged as the
+  // load does with one.
+  bool DropUnbuildable(const DovazeRequest& request);
 
   // Ends this process's hold on the rows it marked running: once the
   // transport has stopped nothing of them is in flight, and the next start

@@ -1,5 +1,6 @@
 #include "report/transport/transport_mgr.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "report/base/module_pin.h"
@@ -321,7 +322,9 @@ void TransportMgr::LoadPending() {
   // first outcome.
   if (reach_ == Reach::kUnknown && loaded_unanswered_) return;
   loaded_unanswered_ = reach_ == Reach::kUnknown;
-  auto loaded = store_->LoadPendingRequests(kLoadBatch);
+  // Their packets are built by the pool threads that upload them: the
+  // worker's time goes to the store and the outcomes.
+  auto loaded = store_->LoadPendingRequests(kLoadBatch, RequestStorage::Packets::kByUploader);
   last_loaded_ = loaded.size();
   for (auto& request : loaded) pending_.push_back(request);
 }
@@ -345,6 +348,17 @@ void TransportMgr::DeferUntried() {
 
 void TransportMgr::Dispatch(const std::shared_ptr<DovazeRequest>& request) {
   pool_.Enqueue([this, request] {
+    // A stored row's packet is built here, as at its loading, so that the
+    // worker is not held by the sealing.
+    if (request->packet_time_ms != 0) {
+      Bytes packet;
+      if (!BuildPacketAt(request->event_code, request->params, request->packet_time_ms, packet)) {
+        Post([this, request] { OnRequestUnbuildable(request); });
+        return;
+      }
+      request->content = std::move(packet);
+      request->packet_time_ms = 0;
+    }
     // Chosen when the upload begins: short once Stop has begun.
     UploadLimits limits = LimitsFor(running_);
     CollectEndpoint endpoint = CurrentEndpoint();
@@ -390,6 +404,17 @@ void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request
   RemoveInFlight(request);
   if (store_) store_->UpdateFailedRequest(request);
   LogRequest("Request_Failed", *request);
+}
+
+void TransportMgr::OnRequestUnbuildable(const std::shared_ptr<DovazeRequest>& request) {
+  RemoveInFlight(request);
+  if (store_) store_->DropUnbuildable(*request);
+  // A batch loaded before the service answered and used up without an
+  // upload leaves no answer to wait for: the next batch may be loaded.
+  auto stored = [](const std::shared_ptr<DovazeRequest>& r) { return r->loaded; };
+  if (reach_ == Reach::kUnknown && std::none_of(pending_.begin(), pending_.end(), stored) &&
+      std::none_of(in_flight_.begin(), in_flight_.end(), stored))
+    loaded_unanswered_ = false;
 }
 
 void TransportMgr::RemoveInFlight(const std::shared_ptr<DovazeRequest>& request) {

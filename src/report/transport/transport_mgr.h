@@ -74,6 +74,8 @@ class TransportMgr {
   void Dispatch(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run);
+  // A stored row whose packet its pool thread could not build.
+  void OnRequestUnbuildable(const std::shared_ptr<DovazeRequest>& request);
   void RemoveInFlight(const std::shared_ptr<DovazeRequest>& request);
   void Post(Handler handler);
   // Uploads in flight at once: one until the run has reached the service.

@@ -5,11 +5,25 @@
 
 namespace dovaze {
 
-bool BuildPacket(const std::string& event_code, const EventParams& params, Bytes& content) {
+namespace {
+
+RequestFields Fields() {
   const DovazeConfig& config = StoredConfig();
-  RequestFields fields{config.app_key, config.extra_text_1, config.extra_text_3};
-  return MakeDovazeRequest(event_code, params, content, fields);
+  return RequestFields{config.app_key, config.extra_text_1, config.extra_text_3};
 }
+
+}  // namespace
+
+bool BuildPacket(const std::string& event_code, const EventParams& params, Bytes& content) {
+  return MakeDovazeRequest(event_code, params, content, Fields());
+}
+
+bool BuildPacketAt(const std::string& event_code, const EventParams& params, int64_t time_ms,
+                   Bytes& content) {
+  return BuildRequestFrame(event_code, params, Fields(), time_ms, content);
+}
+
+int64_t PacketTimeNow() { return RequestTimeMs(); }
 
 bool ReadResultCode(const Bytes& response, int& result_code) {
   int32_t code = result_code;

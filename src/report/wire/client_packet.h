@@ -1,5 +1,6 @@
 #pragma once
 // The client's two uses of the wire format, in its own types.
+#include <cstdint>
 #include <string>
 
 #include "report/records/records.h"
@@ -8,6 +9,11 @@ namespace dovaze {
 
 // The framed, sealed upload bytes of one event; false leaves content as it was.
 bool BuildPacket(const std::string& event_code, const EventParams& params, Bytes& content);
+// The same bytes BuildPacket gives at time_ms (PacketTimeNow then); any thread.
+bool BuildPacketAt(const std::string& event_code, const EventParams& params, int64_t time_ms,
+                   Bytes& content);
+// The time a packet built now carries.
+int64_t PacketTimeNow();
 
 // True with the service's result code when the answer decodes; false leaves
 // result_code untouched.

@@ -93,13 +93,17 @@ bool BuildRequestFrame(std::string_view event_code,
   return true;
 }
 
-bool MakeDovazeRequest(std::string_view event_code,
-                       const std::map<std::string, std::string>& params, std::string& content,
-                       const RequestFields& fields) {
+int64_t RequestTimeMs() {
   using namespace std::chrono;
   const int64_t seconds =
       duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
-  return BuildRequestFrame(event_code, params, fields, seconds * 1000, content);
+  return seconds * 1000;
+}
+
+bool MakeDovazeRequest(std::string_view event_code,
+                       const std::map<std::string, std::string>& params, std::string& content,
+                       const RequestFields& fields) {
+  return BuildRequestFrame(event_code, params, fields, RequestTimeMs(), content);
 }
 
 bool ParseDovazeResponse(std::string_view response, int32_t& result_code) {

@@ -23,6 +23,10 @@ bool MakeDovazeRequest(std::string_view event_code,
                        const std::map<std::string, std::string>& params, std::string& content,
                        const RequestFields& fields);
 
+// The event time MakeDovazeRequest gives a request built now: the clock's
+// whole seconds, in milliseconds.
+int64_t RequestTimeMs();
+
 // As above with a given event time instead of the clock.
 bool BuildRequestFrame(std::string_view event_code,
                        const std::map<std::string, std::string>& params,

@@ -36,4 +36,19 @@ inline int64_t RowCount(const std::string& dir) {
   return Scalar(dir, "SELECT COUNT(*) FROM dovaze_events");
 }
 
+// Parameters no frame can carry: about 100 KB that hardly compress.
+inline dovaze::EventParams UnbuildableParams() {
+  dovaze::EventParams huge;
+  uint32_t x = 7;
+  for (int k = 0; k < 100; ++k) {
+    std::string value;
+    for (int i = 0; i < 1000; ++i) {
+      x = x * 1103515245 + 12345;
+      value.push_back(char('!' + (x >> 16) % 90));
+    }
+    huge["k" + std::to_string(k)] = value;
+  }
+  return huge;
+}
+
 }  // namespace report_testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "collector_fixture.h"
 #include "report/records/stored_config.h"
@@ -159,17 +160,7 @@ TEST_F(StorageTest, UnreadableContentRowsAreDeletedAndDoNotBlockOthers) {
 }
 
 TEST_F(StorageTest, RowsWhosePacketCannotBeBuiltAreDeletedAndDoNotBlockOthers) {
-  // Parameters no frame can carry: about 100 KB that hardly compress.
-  dovaze::EventParams huge;
-  uint32_t x = 7;
-  for (int k = 0; k < 100; ++k) {
-    std::string value;
-    for (int i = 0; i < 1000; ++i) {
-      x = x * 1103515245 + 12345;
-      value.push_back(char('!' + (x >> 16) % 90));
-    }
-    huge["k" + std::to_string(k)] = value;
-  }
+  const dovaze::EventParams huge = report_testing::UnbuildableParams();
   dovaze::Bytes frame;
   ASSERT_FALSE(dovaze::BuildPacket("huge", huge, frame));
   for (int i = 0; i < 12; ++i) {
@@ -180,6 +171,60 @@ TEST_F(StorageTest, RowsWhosePacketCannotBeBuiltAreDeletedAndDoNotBlockOthers) {
   EXPECT_EQ(LoadCodes(), std::vector<std::string>{});
   EXPECT_EQ(LoadCodes(), std::vector<std::string>{"good"});
   EXPECT_EQ(report_testing::RowCount(dir.path()), 1);
+}
+
+// Loaded for the uploading thread to build: each row comes marked running
+// with what its packet is built from, and that packet, built on another
+// thread at the time the row carries, is the one the load would have built.
+TEST_F(StorageTest, RowsLoadedForTheUploaderBuildTheSamePacketElsewhere) {
+  dovaze::EventParams params = {{"city", "K\xC3\xB6ln"}, {"log_id", "L1"}};
+  int64_t good = 0, huge = 0;
+  ASSERT_TRUE(store.RecordRequest(Request("good", 0, params), false, good));
+
+  // The packet the load builds itself, and the times it can carry.
+  int64_t before = dovaze::PacketTimeNow();
+  auto built = store.LoadPendingRequests(10);
+  int64_t after = dovaze::PacketTimeNow();
+  ASSERT_EQ(built.size(), 1u);
+  dovaze::Bytes at_before, at_after;
+  ASSERT_TRUE(dovaze::BuildPacketAt("good", params, before, at_before));
+  ASSERT_TRUE(dovaze::BuildPacketAt("good", params, after, at_after));
+  EXPECT_TRUE(built[0]->content == at_before || built[0]->content == at_after);
+  ASSERT_TRUE(store.ReleaseRequests({good}));
+  ASSERT_TRUE(
+      store.RecordRequest(Request("huge", 9, report_testing::UnbuildableParams()), false, huge));
+
+  before = dovaze::PacketTimeNow();
+  auto loaded = store.LoadPendingRequests(10, RequestStorage::Packets::kByUploader);
+  after = dovaze::PacketTimeNow();
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE running != 0"), 2);
+  EXPECT_EQ(loaded[0]->event_code, "huge");
+  const auto& row = loaded[1];
+  EXPECT_EQ(row->row_id, good);
+  EXPECT_EQ(row->params, params);
+  EXPECT_EQ(row->event_time, 1700000000123);
+  EXPECT_TRUE(row->loaded);
+  EXPECT_TRUE(row->content.empty());
+  EXPECT_GE(row->packet_time_ms, before);
+  EXPECT_LE(row->packet_time_ms, after);
+  dovaze::Bytes elsewhere, here;
+  bool ok = false;
+  std::thread([&] {
+    ok = dovaze::BuildPacketAt(row->event_code, row->params, row->packet_time_ms, elsewhere);
+  }).join();
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(dovaze::BuildPacketAt("good", params, row->packet_time_ms, here));
+  EXPECT_TRUE(elsewhere == here);
+
+  // The row whose packet cannot be built is deleted; the other stays held.
+  dovaze::Bytes none;
+  EXPECT_FALSE(dovaze::BuildPacketAt("huge", loaded[0]->params, loaded[0]->packet_time_ms, none));
+  EXPECT_TRUE(store.DropUnbuildable(*loaded[0]));
+  EXPECT_EQ(report_testing::RowCount(dir.path()), 1);
+  EXPECT_EQ(
+      Scalar(dir.path(), "SELECT running FROM dovaze_events WHERE id=" + std::to_string(good)),
+      store.HeldMark());
 }
 
 TEST_F(StorageTest, RollbackUndoesRunningMarks) {

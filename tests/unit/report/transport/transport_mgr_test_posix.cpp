@@ -84,6 +84,42 @@ TEST(TransportKeptStore, DatabaseThatLostItsNameBetweenRunsIsOpenedAgain) {
   }
 }
 
+// Rows no packet can be made of, stored before a row that can be sent and
+// filling more than the first batch: the run that finds them deletes each
+// (with its log line) and still delivers the other before it falls idle.
+TEST(TransportProcesses, UnbuildableRowsAreDroppedAndTheNextRowSentInTheSameRun) {
+  TempDir dir;
+  dovaze::StoredConfig() = report_testing::Config(dir.path());
+  {
+    dovaze::RequestStorage store;
+    ASSERT_TRUE(store.Init(dir.path(), dovaze::StoredConfig()));
+    int64_t id = 0;
+    for (int i = 0; i < 12; ++i) {
+      auto huge = dovaze::DovazeRequest::Create("huge", "", report_testing::UnbuildableParams());
+      huge->priority = 9;
+      ASSERT_TRUE(store.RecordRequest(huge, false, id));
+    }
+    auto good = dovaze::DovazeRequest::Create("good", "", {{"log_id", "good-row"}});
+    ASSERT_TRUE(store.RecordRequest(good, false, id));
+  }
+  CollectorProcess up;
+  ASSERT_TRUE(up.ok());
+  ASSERT_EQ(RunProgram({ReportRun(), "--data-dir", dir.path(), "--port", std::to_string(up.port()),
+                        "--events", "0", "--until-empty"}),
+            0);
+  EXPECT_EQ(report_testing::RowCount(dir.path()), 0);
+  auto events = up.Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event_code, "good");
+  std::ifstream in(dir.File("dovaze_report.log"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string line = "MakeDovazeRequest FAILED. event_code: huge, row deleted\r\n";
+  int dropped = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    ++dropped;
+  EXPECT_EQ(dropped, 12) << text;
+}
+
 TEST(ClientLogProcess, BesideTheExecutableWhenNoDataDirEndLast) {
   TempDir dir;
   std::string copy = dir.File("host_program");

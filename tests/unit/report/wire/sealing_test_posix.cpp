@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_settings.h"
+#include "report/wire/sealing/gzip_stream.h"
 #include "report/wire/sealing/sealing.h"
 
 namespace {
@@ -118,6 +120,44 @@ TEST_P(WireSealingCrossCheck, TheirSealOpensWithOurs) {
     ASSERT_TRUE(Open(sealed, back));
     EXPECT_TRUE(back.view() == plain);
   }
+}
+
+// zlib's own stream with our settings, set up afresh for each text.
+std::string FreshGzip(const std::string& plain) {
+  z_stream z{};
+  EXPECT_EQ(
+      deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+      Z_OK);
+  std::string out(deflateBound(&z, static_cast<uLong>(plain.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  z.avail_in = static_cast<uInt>(plain.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Streams are reused between texts: whatever the one before left (a long
+// text's window, a short one's state), each text compresses to the bytes of
+// a new stream, on any thread and with several at once.
+TEST(WireGzip, EveryTextCompressesAsWithANewStream) {
+  const size_t sizes[] = {70000, 0, 1, 300, 16384, 5, 200000, 17, 1000};
+  auto check = [&sizes](int shift) {
+    for (int round = 0; round < 3; ++round) {
+      for (size_t i = 0; i < std::size(sizes); ++i) {
+        const std::string plain = Sample(sizes[(i + shift) % std::size(sizes)]);
+        ByteString gz;
+        ASSERT_TRUE(GzipCompress(plain, gz));
+        EXPECT_TRUE(gz.view() == FreshGzip(plain)) << plain.size() << " bytes";
+      }
+    }
+  };
+  check(0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) threads.emplace_back(check, t);
+  for (auto& t : threads) t.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WireSealingCrossCheck,
