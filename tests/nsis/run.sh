@@ -29,7 +29,7 @@ makensis -V2 -INPUTCHARSET UTF8 "${target[@]}" \
   cat "$work/makensis.log"; echo "makensis failed for $name"; exit 1; }
 
 # Scripts log as "t_<name>": start each run with no old lines.
-rm -f "$ZH_LOGDIR/t_${name}_"*.log
+rm -f "$ZH_LOGDIR/t_${name}_2"*.log  # not t_<name>_<other case>_...
 [ -x "$case_dir/pre.sh" ] && "$case_dir/pre.sh"
 set +e
 # wrap.sh, when present, runs the installer (e.g. in a private namespace).

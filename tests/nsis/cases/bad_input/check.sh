@@ -13,7 +13,9 @@ trap cleanup EXIT
 absent "$ZH_WORK/sandbox/rel_dir"
 absent "$ZH_WORK/sandbox/trail_dir"
 present "$ZH_WORK/sandbox/$uni/inner"
-log=$(ls -t "$ZH_LOGDIR"/t_bad_input_2*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_bad_input_2*.log >"$log" 2>/dev/null || true
 expect "|LogWithLevel|C:\\$(printf 'a%.0s' $(seq 1020))"
 expect "|LogWithLevel|$uni"
 ls "$ZH_LOGDIR"/"t_bad_input_${uni}_"*.log >/dev/null 2>&1 || { echo "no log file with the unicode name"; fail=1; }

@@ -3,7 +3,9 @@ set -euo pipefail
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 . "$ZH_SRC/tests/nsis/lib/icacls_lib.sh"
 trap icacls_restore EXIT
-log=$(ls "$ZH_LOGDIR"/t_context_harden_*.log)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_context_harden_2*.log >"$log" 2>/dev/null || true
 grep -qF "set current install dir: " "$log" || { echo "no setter line"; exit 1; }
 [ "$(grep -c 'set current install dir: ' "$log")" = 3 ] || { echo "expected three setter lines"; fail=1; }
 

@@ -2,7 +2,9 @@
 # The log file of this hour in the Wine user's roaming folder, with the lines
 # the script and the setters wrote.
 set -euo pipefail
-log=$(ls -t "$ZH_LOGDIR"/t_context_log_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_context_log_2*.log >"$log" 2>/dev/null || true
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 reject() { ! grep -qF -- "$1" "$log" || { echo "log should not hold: $1"; fail=1; }; }
 [ "$(head -1 "$log")" = "****** new process ******" ] || { echo "first line is not the new-process line"; fail=1; }

@@ -16,7 +16,9 @@ same all.out all.want
 same rename.out rename.want
 for c in one case all rename emptyfragment; do same "$c.other.out" "$c.out"; done
 same emptystack.out case.in
-log=$(ls -t "$ZH_LOGDIR"/t_files_pending_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_files_pending_2*.log >"$log" 2>/dev/null || true
 grep -qF "|error   |" "$log" && grep -qF "|DeletePendingFile|RegGetValue PendingFileRenameOperations failed, error: 2" "$log" \
   || { echo "log lacks the read failure"; fail=1; }
 [ "$(grep -c 'RegGetValue' "$log")" = 1 ] || { echo "only the missing value may fail to read"; fail=1; }

@@ -43,7 +43,9 @@ cmp -s "$ZH_WORK/pending.txt" "$ZH_WORK/pending.expected" || {
 cmp -s "$ZH_WORK/pending64.txt" "$ZH_WORK/pending.expected" || {
   echo "a 64-bit reader sees other restart operations:"; diff <(cat -A "$ZH_WORK/pending.expected") <(cat -A "$ZH_WORK/pending64.txt") || true; fail=1; }
 
-log=$(ls -t "$ZH_LOGDIR"/t_files_removal_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_files_removal_2*.log >"$log" 2>/dev/null || true
 expect "|error   |"
 expect "|RemoveDirectoryRecursively|remove directory path too short: C:"
 expect "|RemoveDirectoryRecursively|path is not directory: $(win "$ZH_WORK/plainfile")"

@@ -15,7 +15,9 @@ present "$c/windows/win.ini"
 present "$c/users/$user"
 present "$c/Program Files"
 
-log=$(ls -t "$ZH_LOGDIR"/t_files_removal_guard_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_files_removal_guard_2*.log >"$log" 2>/dev/null || true
 for p in 'R:\' 'r:/' '\\?\R:\' 'R:\sub\..' 'R:\\sub\\..\\'; do
   expect "|error   |"
   expect "|RemoveDirectoryRecursively|refuse to remove a volume root: $p"

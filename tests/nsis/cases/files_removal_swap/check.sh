@@ -8,7 +8,9 @@ present "$ZH_WORK/outside/inner/deep.txt"
 present "$ZH_WORK/z_moved/z.txt"
 absent "$ZH_WORK/tree/a"
 wine "$ZH_BUILD/helpers/f_pending.exe" delete
-log=$(ls -t "$ZH_LOGDIR"/t_files_removal_swap_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_files_removal_swap_2*.log >"$log" 2>/dev/null || true
 # Wine's open follows the link: seen by handle, left in place. (On Windows
 # the handle holds the link itself, which is then removed alone.)
 expect "|EnsureRemoveDirectory|link leads out of the tree, left: $(win "$ZH_WORK/tree/z")"

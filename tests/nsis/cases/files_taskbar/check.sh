@@ -28,7 +28,9 @@ for f in Other.lnk notes.txt subdir/Nested.lnk; do
   cmp -s "$pinned/$f" "$ZH_WORK/snap/$f" || { echo "changed: $f"; fail=1; }
 done
 
-log=$(ls -t "$ZH_LOGDIR"/t_files_taskbar_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_files_taskbar_2*.log >"$log" 2>/dev/null || true
 [ "$(grep -c 'check taskbar shortcut: ' "$log")" = 2 ] || { echo "only the two repairs with a previous folder may log"; fail=1; }
 grep -qF "|UpdatePinnedTaskbar|check taskbar shortcut: C:\\users\\" "$log" || { echo "log lacks the folder"; fail=1; }
 [ "$(grep -c 'update target path: ' "$log")" = 8 ] || { echo "expected four re-targeted shortcuts, twice"; fail=1; }

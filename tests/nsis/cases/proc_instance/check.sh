@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The instance waits as the installer log tells them.
 set -euo pipefail
-log=$(ls -t "$ZH_LOGDIR"/t_proc_instance_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_proc_instance_2*.log >"$log" 2>/dev/null || true
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 m1='Global\\ZARAZI_APP_RUNNING_MUTEX_1\{32AA7676-C369-4485-A76C-969C5AF4391D\}'
 m2='Global\\ZARAZI_APP_RUNNING_MUTEX_2\{32AA7676-C369-4485-A76C-969C5AF4391D\}'

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # WaitForMultipleHandles as the installer log tells it.
 set -euo pipefail
-log=$(ls -t "$ZH_LOGDIR"/t_proc_objects_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_proc_objects_2*.log >"$log" 2>/dev/null || true
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 expect_re '\|info    \|.*\|WaitForMultipleHandles\|WaitForMultipleHandles enter[0-9]+$'
 expect_re '\|WaitForMultipleHandles\|Error, OpenMutex Local\\pob_missing2$'

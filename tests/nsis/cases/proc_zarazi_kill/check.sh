@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The client programs found and ended, as the installer log tells.
 set -euo pipefail
-log=$(ls -t "$ZH_LOGDIR"/t_proc_zarazi_kill_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_proc_zarazi_kill_2*.log >"$log" 2>/dev/null || true
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 for n in zaraziapp_new veruvivu ravuzovodev zaraziplauncher zurirideve; do
   expect_re "\|KillZaraziProcess\|find zarazi process: $n\.exe$"

@@ -9,7 +9,9 @@ rows=$(python3 -c 'import sqlite3,sys; print(" ".join(r[0] for r in sqlite3.conn
 # The event sent before the removal went with the folder; the one after waits.
 [ "$rows" = "after_removal" ] || bad "waiting rows: '$rows'"
 # The store's files were removed at once, none found in use.
-log=$(ls -t "$ZH_LOGDIR"/t_report_remove_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_report_remove_2*.log >"$log" 2>/dev/null || true
 present "$log"
 ! grep -qE 'is used\[[0-9]+\]: .*\\sv_' "$log" || bad "a store file was found in use"
 expect "delete file successfully: "

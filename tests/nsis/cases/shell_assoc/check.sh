@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The failures are logged as the association's own lines.
 set -euo pipefail
-log=$(ls -t "$ZH_LOGDIR"/t_shell_assoc_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_shell_assoc_2*.log >"$log" 2>/dev/null || true
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 count() { grep -cF -- "$1" "$log" || true; }
 [ "$(count '|AssocFileWithZarazi|arg empty')" = 2 ] || { echo "want two 'arg empty' lines"; fail=1; }

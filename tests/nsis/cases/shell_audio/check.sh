@@ -63,6 +63,8 @@ start_install
 expect_case "back on Windows 7" "type=4 size=4 dword=1"
 
 # Silent by design: no line of its own in the log.
-log=$(ls -t "$ZH_LOGDIR"/t_shell_audio_*.log 2>/dev/null | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_shell_audio_2*.log >"$log" 2>/dev/null || true
 if [ -n "$log" ] && grep -q 'StartInstall' "$log"; then echo "StartInstall logged"; fail=1; fi
 finish

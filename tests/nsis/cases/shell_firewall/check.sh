@@ -2,7 +2,9 @@
 # The firewall's lines: both FWInit calls fail under Wine (no profile by
 # type), so both log the status; add and remove log their arguments.
 set -euo pipefail
-log=$(ls -t "$ZH_LOGDIR"/t_shell_firewall_*.log | head -1)
+# A run that crosses an hour writes two files.
+log="$ZH_WORK/installer.log"
+cat "$ZH_LOGDIR"/t_shell_firewall_2*.log >"$log" 2>/dev/null || true
 work=$(echo "Z:$ZH_WORK" | tr '/' '\\')
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
 count() { grep -cF -- "$1" "$log" || true; }
