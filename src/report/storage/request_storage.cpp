@@ -145,28 +145,41 @@ bool RequestStorage::Resume() {
 
 RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::string& dir) {
   damaged_ = false;
+  busy_ = false;
+  bool fresh = false;
   try {
     db_ = std::make_shared<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                              kBusyTimeoutMs, zh::userfile::StoreVfsName());
     // Write-ahead logging: readers do not block the writer of another
     // installer, and a commit need not flush the disk (see Durable). A new,
     // empty file holds nothing a power failure could cost, so its switch to
-    // the log skips the rollback journal and the two disk flushes it
-    // otherwise takes (most of the first send of a machine under Wine).
-    if (db_->execAndGet("PRAGMA page_count").getInt64() == 0) {
+    // the log and its table are made without a rollback journal or a disk
+    // flush (they were most of the first send of a machine under Wine).
+    fresh = db_->execAndGet("PRAGMA page_count").getInt64() == 0;
+    if (fresh) {
       db_->exec("PRAGMA synchronous=OFF");
       db_->exec("PRAGMA journal_mode=OFF");
     }
     db_->exec("PRAGMA journal_mode=WAL");
-    db_->exec("PRAGMA synchronous=NORMAL");
+    if (!fresh) db_->exec("PRAGMA synchronous=NORMAL");
     durable_ = false;
   } catch (const std::exception& e) {
     LOG_ERROR("RequestStorage::Init") << "db init error:" << e.what() << ", path: " << dir;
     if (IsBusy(e)) return Opened::kBusy;
     return IsDamage(e) ? Opened::kDamaged : Opened::kFailed;
   }
-  if (CreateTableIfNotExist() && UpdateRequestState()) return Opened::kOk;
-  return damaged_ ? Opened::kDamaged : Opened::kFailed;
+  bool made = CreateTableIfNotExist();
+  if (made && fresh) {
+    try {
+      db_->exec("PRAGMA synchronous=NORMAL");
+    } catch (const std::exception& e) {
+      Failed("RequestStorage::Init", e);
+      made = false;
+    }
+  }
+  if (made && UpdateRequestState()) return Opened::kOk;
+  if (damaged_) return Opened::kDamaged;
+  return busy_ ? Opened::kBusy : Opened::kFailed;
 }
 
 bool RequestStorage::SetAside(const std::string& path, const std::string& damaged) {
@@ -224,6 +237,7 @@ void RequestStorage::EndWrites() {
 
 void RequestStorage::Failed(const char* function, const std::exception& e) {
   if (IsDamage(e)) damaged_ = true;
+  if (IsBusy(e)) busy_ = true;
   LOG_ERROR(function) << "db query error:" << e.what();
 }
 
@@ -235,6 +249,9 @@ bool RequestStorage::CreateTableIfNotExist() {
     } catch (const SQLite::Exception&) {
       // Checked below by calling it.
     }
+    // One transaction for both: on a new database each commit is a write to
+    // the log of its own.
+    SQLite::Transaction schema(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     db_->exec(
         "CREATE TABLE IF NOT EXISTS dovaze_events(id INTEGER PRIMARY KEY "
         "AUTOINCREMENT,event_code TEXT,priority INTEGER,report_count INTEGER,event_time "
@@ -245,6 +262,7 @@ bool RequestStorage::CreateTableIfNotExist() {
     db_->exec(
         "CREATE INDEX IF NOT EXISTS dovaze_events_waiting ON dovaze_events(running, priority "
         "DESC, id)");
+    schema.commit();
     SQLite::Statement probe(*db_, "SELECT POWER(2, 2)");
     probe.executeStep();
     return true;

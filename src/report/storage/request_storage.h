@@ -108,6 +108,7 @@ class RequestStorage {
   int64_t held_mark_ = kHeldUnknown;
   bool durable_ = false;
   bool damaged_ = false;
+  bool busy_ = false;     // the last failed statement met another installer's lock
   bool grouped_ = false;  // the last failed statement found the file damaged
 };
 
