@@ -268,3 +268,54 @@ TEST(EventJson, OnlyObjectsOfStringsComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string JournalMode(const std::string& dir) {
+  SQLite::Database db(DbPath(dir), SQLite::OPEN_READONLY);
+  return db.execAndGet("PRAGMA journal_mode").getString();
+}
+
+// A new file and one an older client left in rollback mode with rows in it
+// take different ways to the write-ahead log; both end there, whole.
+TEST(StorageOpening, NewAndRollbackModeDatabasesEndInTheLogWithTheirRows) {
+  TempDir fresh;
+  dovaze::StoredConfig() = Config(fresh.path());
+  {
+    RequestStorage store;
+    ASSERT_TRUE(store.Init(fresh.path(), dovaze::StoredConfig()));
+    int64_t id = 0;
+    ASSERT_TRUE(store.RecordRequest(Request("first", 0), false, id));
+  }
+  EXPECT_EQ(JournalMode(fresh.path()), "wal");
+  EXPECT_EQ(Scalar(fresh.path(), "SELECT COUNT(*) FROM dovaze_events"), 1);
+  EXPECT_EQ(Scalar(fresh.path(),
+                   "SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                   "'dovaze_events_waiting'"),
+            1);
+
+  TempDir older;
+  {
+    SQLite::Database db(DbPath(older.path()), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(
+        "CREATE TABLE dovaze_events(id INTEGER PRIMARY KEY AUTOINCREMENT,event_code TEXT,priority "
+        "INTEGER,report_count INTEGER,event_time BIGINT,event_content BLOB,last_upload_failed_time "
+        "INTEGER,running INTEGER)");
+    db.exec(
+        "INSERT INTO dovaze_events (event_code, priority, report_count, event_time, "
+        "event_content, last_upload_failed_time, running) VALUES ('kept', 0, 4, 0, '{}', 0, 1)");
+  }
+  EXPECT_EQ(JournalMode(older.path()), "delete");
+  dovaze::StoredConfig() = Config(older.path());
+  {
+    RequestStorage store;
+    ASSERT_TRUE(store.Init(older.path(), dovaze::StoredConfig()));
+  }
+  EXPECT_EQ(JournalMode(older.path()), "wal");
+  EXPECT_EQ(Scalar(older.path(),
+                   "SELECT report_count + running FROM dovaze_events WHERE "
+                   "event_code = 'kept'"),
+            0);
+}
+
+}  // namespace
