@@ -94,7 +94,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const char* floor;
     const char* what;
     const char* counter;  // nullptr: time per iteration (lower is better)
-    double goal;          // time: ratio <= goal; counter: ratio >= goal
+    double goal;          // time: ratio <= goal; counter: ratio >= goal; 0: none
   };
   explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
 
@@ -128,6 +128,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         continue;
       }
       const double ratio = o / f;
+      if (p.goal <= 0) {
+        std::printf("  %-30s %10.1f %-2s floor %10.1f %-2s ratio %5.2f\n", p.what, o, unit, f, unit,
+                    ratio);
+        continue;
+      }
       const bool met = p.counter ? ratio >= p.goal : ratio <= p.goal;
       std::printf("  %-30s %10.1f %-2s floor %10.1f %-2s ratio %5.2f  (goal %s %.2f)%s\n", p.what,
                   o, unit, f, unit, ratio, p.counter ? ">=" : "<=", p.goal, met ? "" : "  MISSED");

@@ -74,7 +74,10 @@ BENCHMARK(BM_SendCycleFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 }  // namespace
 
+// No goal here: the cycle's prescribed 10 ms pause is itself many times this
+// floor. The send cycle's goal is taken where the installer pays it, under
+// Wine beside a floor program there (scripts/bench-installer.sh).
 int main(int argc, char** argv) {
   return core_bench::RunWithRatios(
-      argc, argv, {{"BM_SendCycle", "BM_SendCycleFloor", "send cycle, time", nullptr, 2.5}});
+      argc, argv, {{"BM_SendCycle", "BM_SendCycleFloor", "send cycle, time", nullptr, 0}});
 }
