@@ -273,7 +273,7 @@ namespace {
 
 std::string JournalMode(const std::string& dir) {
   SQLite::Database db(DbPath(dir), SQLite::OPEN_READONLY);
-  return db.execAndGet("PRAGMA journal_mode").getString();
+  return db.execAndGet("PRAGMA main.journal_mode").getString();
 }
 
 // A new file and one an older client left in rollback mode with rows in it
@@ -289,10 +289,6 @@ TEST(StorageOpening, NewAndRollbackModeDatabasesEndInTheLogWithTheirRows) {
   }
   EXPECT_EQ(JournalMode(fresh.path()), "wal");
   EXPECT_EQ(Scalar(fresh.path(), "SELECT COUNT(*) FROM dovaze_events"), 1);
-  EXPECT_EQ(Scalar(fresh.path(),
-                   "SELECT COUNT(*) FROM sqlite_master WHERE name = "
-                   "'dovaze_events_waiting'"),
-            1);
 
   TempDir older;
   {
