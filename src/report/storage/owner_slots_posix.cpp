@@ -40,9 +40,7 @@ bool SetLock(int fd, int slot, short type) {
 
 OwnerSlots::OwnerSlots(const std::string& path) : file_(std::make_unique<File>(path)) {}
 // Unlocked before the file closes: a lock left to the close may linger.
-OwnerSlots::~OwnerSlots() {
-  if (ok() && claimed_ >= 0) Unlock(claimed_);
-}
+OwnerSlots::~OwnerSlots() { Release(); }
 
 bool OwnerSlots::ok() const { return file_->fd >= 0; }
 

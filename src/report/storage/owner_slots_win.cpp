@@ -28,9 +28,7 @@ OwnerSlots::OwnerSlots(const std::string& path) : file_(std::make_unique<File>()
 }
 
 // Unlocked before the file closes: a lock left to the close may linger.
-OwnerSlots::~OwnerSlots() {
-  if (ok() && claimed_ >= 0) Unlock(claimed_);
-}
+OwnerSlots::~OwnerSlots() { Release(); }
 
 bool OwnerSlots::ok() const { return bool(file_->handle); }
 

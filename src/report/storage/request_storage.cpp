@@ -35,20 +35,22 @@ void BindJson(SQLite::Statement& statement, int index, const EventParams& params
   statement.bind(index, static_cast<const void*>(json.data()), int(json.size()));
 }
 
+// SQLite's primary result code, -1 for an exception of another kind.
+int PrimaryCode(const std::exception& e) {
+  auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
+  return sqlite ? sqlite->getErrorCode() & 0xFF : -1;
+}
+
 // A file that is no database, or one whose pages do not hold together.
 bool IsDamage(const std::exception& e) {
-  auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
-  if (!sqlite) return false;
-  int code = sqlite->getErrorCode() & 0xFF;
+  int code = PrimaryCode(e);
   return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
 // Another installer holds the file in a way the busy wait does not cover
 // (two of them making a new database at the same moment).
 bool IsBusy(const std::exception& e) {
-  auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
-  if (!sqlite) return false;
-  int code = sqlite->getErrorCode() & 0xFF;
+  int code = PrimaryCode(e);
   return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 

@@ -47,7 +47,6 @@ TransportMgr::~TransportMgr() {
     if (worker_.joinable()) worker_.detach();
     return;
   }
-  Stop();
   EndThreads();
   callbacks_.clear();
   store_.reset();
@@ -121,16 +120,13 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
     run_requested_ = true;
   }
   worker_cv_.notify_all();
-  if (meanwhile) {
-    try {
-      meanwhile();
-    } catch (...) {
-      // The run is started either way; Stop ends it.
-      storage_ready_.Wait();
-      throw;
-    }
-  }
-  storage_ready_.Wait();
+  // Returns (or throws, if meanwhile does) only once the store is set up:
+  // the run is started either way, and Stop ends it.
+  struct AwaitStore {
+    ManualResetEvent& ready;
+    ~AwaitStore() { ready.Wait(); }
+  } await_store{storage_ready_};
+  if (meanwhile) meanwhile();
 }
 
 void TransportMgr::Enqueue(std::shared_ptr<DovazeRequest> request) {

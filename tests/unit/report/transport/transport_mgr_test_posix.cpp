@@ -32,6 +32,13 @@ int RunProgram(std::vector<std::string> argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A later installer that only delivers what is stored, staying started until
+// the store is empty; its exit code.
+int DeliverStored(const TempDir& dir, const CollectorProcess& service) {
+  return RunProgram({ReportRun(), "--data-dir", dir.path(), "--port",
+                     std::to_string(service.port()), "--events", "0", "--until-empty"});
+}
+
 TEST(TransportProcesses, ASecondProcessDeliversWhatTheFirstLeftPriorityFirst) {
   TempDir dir;
   {
@@ -44,9 +51,7 @@ TEST(TransportProcesses, ASecondProcessDeliversWhatTheFirstLeftPriorityFirst) {
   ASSERT_EQ(report_testing::RowCount(dir.path()), 40);
   CollectorProcess up;
   ASSERT_TRUE(up.ok());
-  ASSERT_EQ(RunProgram({ReportRun(), "--data-dir", dir.path(), "--port", std::to_string(up.port()),
-                        "--events", "0", "--until-empty"}),
-            0);
+  ASSERT_EQ(DeliverStored(dir, up), 0);
   EXPECT_EQ(report_testing::RowCount(dir.path()), 0);
   auto events = up.Events();
   ASSERT_EQ(events.size(), 40u);
@@ -104,9 +109,7 @@ TEST(TransportProcesses, UnbuildableRowsAreDroppedAndTheNextRowSentInTheSameRun)
   }
   CollectorProcess up;
   ASSERT_TRUE(up.ok());
-  ASSERT_EQ(RunProgram({ReportRun(), "--data-dir", dir.path(), "--port", std::to_string(up.port()),
-                        "--events", "0", "--until-empty"}),
-            0);
+  ASSERT_EQ(DeliverStored(dir, up), 0);
   EXPECT_EQ(report_testing::RowCount(dir.path()), 0);
   auto events = up.Events();
   ASSERT_EQ(events.size(), 1u);
