@@ -21,6 +21,8 @@ const char* RefusalText(Refusal refusal) {
       return "the file is a link";
     case Refusal::kUnresolvable:
       return "a part of the path cannot be resolved";
+    case Refusal::kLinkedFolder:
+      return "a folder on the path is a link";
   }
   return "?";
 }
@@ -133,6 +135,8 @@ std::vector<UserFolder> Compute(const std::vector<std::wstring>& named) {
   return out;
 }
 
+}  // namespace
+
 void Report(Refusal refusal, const std::wstring& path, Channel channel) {
   if (refusal == Refusal::kNone) return;
   switch (channel) {
@@ -165,8 +169,6 @@ std::wstring Base(const UserFolder& folder, const std::wstring& path) {
   while (base.size() > 1 && IsSeparator(base.back())) base.pop_back();
   return base;
 }
-
-}  // namespace
 
 const std::vector<UserFolder>& UserFolders() {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -201,6 +203,8 @@ Refusal CheckPath(const std::wstring& path, Channel channel) {
   return verdict;
 }
 
+std::wstring FromNarrowPath(const std::string& path) { return os::FromNarrowPath(path); }
+
 bool NarrowPathFit(const std::string& path, Channel channel) {
   return path.empty() || PathFit(os::FromNarrowPath(path), channel);
 }
@@ -228,19 +232,7 @@ bool CreateFolders(const std::wstring& folder, Channel channel) {
     }
     return os::MakeFolder(folder);
   }
-  std::wstring current = Base(*user, folder);
-  if (!os::MakeFolder(current)) return false;
-  for (const auto& part : below) {
-    current += os::kSeparator;
-    current += part;
-    if (!os::MakeFolder(current)) return false;
-    Refusal verdict = Judge(*user, os::Inspect(current), false);
-    if (verdict != Refusal::kNone) {
-      Report(verdict, folder, channel);
-      return false;
-    }
-  }
-  return true;
+  return os::MakeFoldersBelow(*user, Base(*user, folder), below, folder, channel);
 }
 
 }  // namespace zh::userfile

@@ -8,6 +8,7 @@
 // folder's own path (a relocated profile on another drive) are accepted, as
 // the user folder is taken where it really lies.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ enum class Refusal {
   kManyNames,     // the existing file has more than one hard link
   kLinkedFile,    // the opened file itself is a link
   kUnresolvable,  // an existing component could not be opened to resolve it
+  kLinkedFolder,  // a folder on the path is a link to another place inside
 };
 const char* RefusalText(Refusal refusal);
 
@@ -56,6 +58,13 @@ Refusal Judge(const UserFolder& folder, const Found& found, bool last);
 // debugger output.
 enum class Channel { kInstallerLog, kClientLog, kDebugger };
 
+// Logs a refusal (nothing for kNone) on the channel.
+void Report(Refusal refusal, const std::wstring& path, Channel channel);
+// The user folder path lies in and the components below it (nullptr: none),
+// and the folder's spelling that path starts with.
+const UserFolder* Locate(const std::wstring& path, std::vector<std::wstring>& below);
+std::wstring Base(const UserFolder& folder, const std::wstring& path);
+
 // --- platform part (user_file_win.cpp / user_file_posix.cpp) ---
 
 // The user folders this process writes into; computed once.
@@ -71,12 +80,41 @@ inline bool PathFit(const std::wstring& path, Channel channel) {
 }
 // The same for a path in the system's narrow (ANSI) code page.
 bool NarrowPathFit(const std::string& path, Channel channel);
+std::wstring FromNarrowPath(const std::string& path);
+
+// A small file read whole through the layer; nothing when it is missing,
+// refused, unreadable or longer than limit.
+std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t limit, Channel channel);
+// Replaces a small file's content through the layer; false when refused or
+// not writable.
+bool WriteSmallFile(const std::wstring& path, std::string_view text, Channel channel);
 // The same checks on a file just opened there (osHandle: the Windows handle,
 // nullptr where the platform has none, then the path is checked again).
 Refusal CheckOpened(const std::wstring& path, void* osHandle, Channel channel);
 // Creates the missing folders of folder, parents first, checking each before
 // anything is created inside it; true when the whole folder exists and fits.
 bool CreateFolders(const std::wstring& folder, Channel channel);
+
+// A store file made ready for SQLite to open by name: walked and created
+// through the checks above (nothing for a path outside the user folders) and
+// held, so that on systems that honour sharing the name cannot be replaced
+// before SQLite has opened it, and the opening runs as the signed-in user.
+class StoreFileHold {
+ public:
+  StoreFileHold() = default;
+  ~StoreFileHold();
+  StoreFileHold(const StoreFileHold&) = delete;
+  StoreFileHold& operator=(const StoreFileHold&) = delete;
+  // kNone when the file is fit (or missing and not to be created).
+  Refusal Take(const std::wstring& path, bool create, Channel channel);
+
+ private:
+  void* handle_ = nullptr;
+  void* user_ = nullptr;
+};
+// Deletes a store's side file by its own name, never what a link leads to;
+// true when it is gone afterwards.
+bool RemoveStoreFile(const std::wstring& path, Channel channel);
 
 // The SQLite file layer that checks every file of a store (database and
 // journals, from whichever thread opens them) as above; its registered name

@@ -19,6 +19,11 @@ Found Inspect(const std::wstring& path);
 // The same for a handle already open (nullptr: inspect the path instead).
 Found InspectHandle(void* osHandle, const std::wstring& path);
 bool MakeFolder(const std::wstring& path);  // true when it exists afterwards
+// Creates the missing folders `parts` below the user folder's `base`, none of
+// them through a link; refusals logged on the channel against `whole`.
+bool MakeFoldersBelow(const UserFolder& user, const std::wstring& base,
+                      const std::vector<std::wstring>& parts, const std::wstring& whole,
+                      Channel channel);
 extern const wchar_t kSeparator;
 std::wstring FromNarrowPath(const std::string& path);  // the ANSI code page
 void Whisper(const std::string& text);                 // the debugger output

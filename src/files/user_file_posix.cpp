@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -60,3 +61,65 @@ bool MakeFolder(const std::wstring& path) {
 }
 
 }  // namespace zh::userfile::os
+
+namespace zh::userfile::os {
+
+bool MakeFoldersBelow(const UserFolder& user, const std::wstring& base,
+                      const std::vector<std::wstring>& parts, const std::wstring& whole,
+                      Channel channel) {
+  std::wstring current = base;
+  if (!MakeFolder(current)) return false;
+  for (const auto& part : parts) {
+    current += kSeparator;
+    current += part;
+    if (!MakeFolder(current)) return false;
+    Refusal verdict = Judge(user, Inspect(current), false);
+    if (verdict != Refusal::kNone) {
+      Report(verdict, whole, channel);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace zh::userfile::os
+
+namespace zh::userfile {
+
+StoreFileHold::~StoreFileHold() = default;
+
+Refusal StoreFileHold::Take(const std::wstring& path, bool, Channel channel) {
+  return CheckPath(path, channel);
+}
+
+bool RemoveStoreFile(const std::wstring& path, Channel channel) {
+  if (CheckPath(path, channel) != Refusal::kNone) return false;
+  return ::unlink(WideToUtf8(path).c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace zh::userfile
+
+namespace zh::userfile {
+
+std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t limit, Channel channel) {
+  if (CheckPath(path, channel) != Refusal::kNone) return std::nullopt;
+  std::FILE* f = std::fopen(WideToUtf8(path).c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string text(limit + 1, '\0');
+  size_t got = std::fread(text.data(), 1, text.size(), f);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed || got > limit) return std::nullopt;
+  text.resize(got);
+  return text;
+}
+
+bool WriteSmallFile(const std::wstring& path, std::string_view text, Channel channel) {
+  if (CheckPath(path, channel) != Refusal::kNone) return false;
+  std::FILE* f = std::fopen(WideToUtf8(path).c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace zh::userfile

@@ -11,14 +11,45 @@ namespace zh::userfile {
 
 enum class Disposition { kOpenAlways, kOpenExisting, kTruncate };
 
-// CreateFileW for files that may lie in a user folder: refused (invalid
-// handle, ERROR_ACCESS_DENIED, logged on the channel) when a component leads
-// outside the user folder or the file has more than one name, checked again
-// on the opened handle. kTruncate empties the file only after those checks.
+// CreateFileW for files that may lie in a user folder. There the path is
+// walked from the user folder one component at a time, each opened relative
+// to its parent's handle and never through a link, as the signed-in user
+// (impersonated), so a redirect can only reach what that user could write
+// anyway. Refused (invalid handle, ERROR_ACCESS_DENIED, logged on the
+// channel) when a component is a link or the file has more than one name.
+// kTruncate empties the file only after those checks.
 HANDLE OpenFile(const std::wstring& path, DWORD access, DWORD share, Disposition disposition,
                 Channel channel, Refusal* why = nullptr);
 
 // The same as a binary C stream ("ab" with kOpenAlways, "wb" with kTruncate).
 FILE* OpenStream(const std::wstring& path, DWORD share, Disposition disposition, Channel channel);
+
+// Deletes the file's own name (a link is left and logged, never followed);
+// true when no file of that name is there afterwards.
+bool RemoveFile(const std::wstring& path, Channel channel);
+// Renames a file, replacing `to`; both walked as above. False with the
+// system error as the thread's last error.
+bool RenameFile(const std::wstring& from, const std::wstring& to, Channel channel);
+
+// Runs the enclosed opens as the signed-in user when there is one.
+class AsUser {
+ public:
+  AsUser();
+  ~AsUser();
+  AsUser(const AsUser&) = delete;
+  AsUser& operator=(const AsUser&) = delete;
+
+ private:
+  HANDLE previous_ = nullptr;
+  bool switched_ = false;
+};
+
+// Tests: how many creating opens in the user's folders ran while the thread
+// carried the signed-in user's token, and how many did not.
+struct CreateCounts {
+  unsigned asUser = 0;
+  unsigned notAsUser = 0;
+};
+CreateCounts CreateCountsForTest();
 
 }  // namespace zh::userfile

@@ -1,8 +1,10 @@
 // A thin layer over SQLite's own file layer: every file a store opens (the
-// database, its journal, on whichever thread SQLite opens it) passes the
-// user-folder checks before it is opened and again on the opened file.
+// database, its journal, its shared-memory index, on whichever thread SQLite
+// opens them) is first walked and made through the user-folder layer, held
+// while SQLite opens it by name, and checked again on the opened file.
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <mutex>
 
 #include "common/text.h"
@@ -14,11 +16,64 @@ namespace {
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs{};
 
+// Kept after SQLite's own file object: the methods it came with and the
+// name, for the shared-memory index that SQLite opens later on its own.
+struct Extra {
+  const sqlite3_io_methods* real = nullptr;
+  const char* name = nullptr;
+  bool indexChecked = false;
+};
+
+size_t ExtraOffset() {
+  const size_t align = alignof(std::max_align_t);
+  return (size_t(g_real->szOsFile) + align - 1) / align * align;
+}
+
+Extra& ExtraOf(sqlite3_file* file) {
+  return *reinterpret_cast<Extra*>(reinterpret_cast<char*>(file) + ExtraOffset());
+}
+
+int ShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
+  Extra& extra = ExtraOf(file);
+  if (extra.indexChecked) return extra.real->xShmMap(file, page, size, extend, out);
+  // SQLite opens "-shm" by name inside this call, past the layer's xOpen.
+  StoreFileHold hold;
+  const std::wstring index = Utf8ToWide(std::string(extra.name) + "-shm");
+  if (hold.Take(index, true, Channel::kClientLog) != Refusal::kNone) return SQLITE_IOERR_SHMOPEN;
+  const int rc = extra.real->xShmMap(file, page, size, extend, out);
+  extra.indexChecked = rc == SQLITE_OK;
+  return rc;
+}
+
+int Close(sqlite3_file* file) { return ExtraOf(file).real->xClose(file); }
+
+// One wrapped copy per method table SQLite hands out (it has very few).
+const sqlite3_io_methods* Wrapped(const sqlite3_io_methods* real) {
+  static std::mutex mutex;
+  static const sqlite3_io_methods* reals[4] = {};
+  static sqlite3_io_methods copies[4];
+  std::lock_guard<std::mutex> lock(mutex);
+  for (int i = 0; i < 4; ++i) {
+    if (reals[i] == real) return &copies[i];
+    if (!reals[i]) {
+      copies[i] = *real;
+      copies[i].xClose = &Close;
+      if (real->iVersion >= 2 && real->xShmMap) copies[i].xShmMap = &ShmMap;
+      reals[i] = real;
+      return &copies[i];
+    }
+  }
+  return nullptr;
+}
+
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-  // Temporary files have no name and are SQLite's own business.
+  ExtraOf(file) = Extra{};
+  // Temporary files have no name; the store keeps them in memory.
   if (!name) return g_real->xOpen(g_real, name, file, flags, outFlags);
-  std::wstring path = Utf8ToWide(name);
-  if (CheckPath(path, Channel::kClientLog) != Refusal::kNone) return SQLITE_CANTOPEN;
+  const std::wstring path = Utf8ToWide(name);
+  StoreFileHold hold;
+  if (hold.Take(path, (flags & SQLITE_OPEN_CREATE) != 0, Channel::kClientLog) != Refusal::kNone)
+    return SQLITE_CANTOPEN;
   int rc = g_real->xOpen(g_real, name, file, flags, outFlags);
   if (rc != SQLITE_OK || !file->pMethods) return rc;
   void* handle = nullptr;
@@ -28,6 +83,14 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
     file->pMethods->xClose(file);
     file->pMethods = nullptr;  // closed: SQLite must not close it again
     return SQLITE_CANTOPEN;
+  }
+  if (flags & SQLITE_OPEN_MAIN_DB) {
+    const sqlite3_io_methods* wrapped = Wrapped(file->pMethods);
+    if (wrapped) {
+      ExtraOf(file).real = file->pMethods;
+      ExtraOf(file).name = name;
+      file->pMethods = wrapped;
+    }
   }
   return SQLITE_OK;
 }
@@ -40,12 +103,13 @@ int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
   return g_real->xFullPathname(g_real, name, size, out);
 }
 
-// A stale journal is deleted by name; a link planted there must not take its
-// target with it (some file systems delete what a link leads to).
+// A stale journal is deleted by its own name: a link planted there is left,
+// never followed to its target.
 int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-  if (name && CheckPath(Utf8ToWide(name), Channel::kClientLog) != Refusal::kNone)
-    return SQLITE_IOERR_DELETE;
-  return g_real->xDelete(g_real, name, syncDir);
+  if (!name) return g_real->xDelete(g_real, name, syncDir);
+  std::vector<std::wstring> below;
+  if (!Locate(Utf8ToWide(name), below)) return g_real->xDelete(g_real, name, syncDir);
+  return RemoveStoreFile(Utf8ToWide(name), Channel::kClientLog) ? SQLITE_OK : SQLITE_IOERR_DELETE;
 }
 
 }  // namespace
@@ -58,6 +122,7 @@ std::string StoreVfsName() {
     g_vfs = *g_real;
     g_vfs.zName = "zh-user-folder";
     g_vfs.pNext = nullptr;
+    g_vfs.szOsFile = int(ExtraOffset() + sizeof(Extra));
     g_vfs.xOpen = &Open;
     g_vfs.xFullPathname = &FullPathname;
     g_vfs.xDelete = &Delete;

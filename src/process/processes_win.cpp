@@ -36,7 +36,8 @@ HANDLE ShellToken() {
       if (*p == L'\\' || *p == L'/') base = p + 1;
     if (std::wcscmp(base, L"explorer.exe") != 0) continue;
     HANDLE token = nullptr;
-    if (!OpenProcessToken(process.get(), TOKEN_QUERY | TOKEN_IMPERSONATE, &token)) return nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE, &token))
+      return nullptr;
     return token;
   }
   return nullptr;

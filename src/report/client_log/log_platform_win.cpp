@@ -39,11 +39,11 @@ FILE* OpenLogFile(const std::wstring& path, bool truncate) {
 }
 
 void RemoveLogFile(const std::wstring& path) {
-  if (zh::userfile::PathFit(path, zh::userfile::Channel::kDebugger)) DeleteFileW(path.c_str());
+  zh::userfile::RemoveFile(path, zh::userfile::Channel::kDebugger);
 }
 
 void RenameLogFile(const std::wstring& from, const std::wstring& to) {
-  MoveFileW(from.c_str(), to.c_str());
+  zh::userfile::RenameFile(from, to, zh::userfile::Channel::kDebugger);
 }
 
 }  // namespace minilib

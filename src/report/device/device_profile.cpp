@@ -63,22 +63,17 @@ int NumberOf(const std::string& text) {
 
 // The profile as stored, or nothing when it cannot be read or is longer than
 // any profile this client writes (then it is damage, and gets rewritten).
+// Read and written by handle through the user-folder layer: the profile lies
+// in the user's folder, where the path may be re-pointed at any moment.
 std::optional<std::string> ReadProfileText(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  char buffer[kProfileLimit + 1];
-  size_t got = std::fread(buffer, 1, sizeof buffer, f);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed || got > kProfileLimit) return std::nullopt;
-  return std::string(buffer, got);
+  return zh::userfile::ReadSmallFile(zh::userfile::FromNarrowPath(path), kProfileLimit,
+                                     zh::userfile::Channel::kClientLog);
 }
 
 void WriteProfileText(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;  // not writable: the id is still computed from the hardware
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  // Not writable: the id is still computed from the hardware.
+  zh::userfile::WriteSmallFile(zh::userfile::FromNarrowPath(path), text,
+                               zh::userfile::Channel::kClientLog);
 }
 
 }  // namespace
@@ -148,10 +143,7 @@ std::string IdText(const Components& c, bool migrate) {
 
 void ComputeIdWithProfile(const Components& components, const std::string& profile_path,
                           uint8_t (&id)[16]) {
-  // A profile whose links lead out of the user's folder is neither read nor written.
-  const std::string path =
-      zh::userfile::NarrowPathFit(profile_path, zh::userfile::Channel::kClientLog) ? profile_path
-                                                                                   : std::string();
+  const std::string& path = profile_path;
   bool migrate = false;
   if (!path.empty()) {
     if (auto text = ReadProfileText(path)) {

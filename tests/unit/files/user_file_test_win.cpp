@@ -11,11 +11,13 @@
 #include "common/text.h"
 #include "files/user_file_win.h"
 #include "installer/installer_log.h"
+#include "process/processes_win.h"
 #include "report/client_log/log_platform.h"
 #include "report/device/device_profile.h"
 #include "report/records/stored_config.h"
 #include "report/storage/request_storage.h"
 #include "report_client_testing.h"
+#include "win/scoped_win.h"
 
 using zh::userfile::Channel;
 using zh::userfile::Disposition;
@@ -125,10 +127,11 @@ TEST_F(UserFileWin, EveryOpenSiteRefusesAHardLinkedFile) {
          for (bool truncate : {false, true})
            EXPECT_EQ(minilib::OpenLogFile(user + L"\\dovaze_report.log", truncate), nullptr);
        }},
+      // Removing a name removes that name alone: the file it shared stays.
       {"client log backup", user + L"\\dovaze_report.log.bak",
        [&] {
          minilib::RemoveLogFile(user + L"\\dovaze_report.log.bak");
-         EXPECT_NE(GetFileAttributesW((user + L"\\dovaze_report.log.bak").c_str()),
+         EXPECT_EQ(GetFileAttributesW((user + L"\\dovaze_report.log.bak").c_str()),
                    INVALID_FILE_ATTRIBUTES);
        }},
       {"report database", db,
@@ -137,11 +140,12 @@ TEST_F(UserFileWin, EveryOpenSiteRefusesAHardLinkedFile) {
          dovaze::RequestStorage store;
          EXPECT_FALSE(store.Init(zh::WideToUtf8(user), config));
        }},
+      // A journal beside no database is stale: SQLite drops its name.
       {"report journal", db + L"-journal",
        [&] {
          dovaze::StoredConfig() = config;
          dovaze::RequestStorage store;
-         EXPECT_FALSE(store.Init(zh::WideToUtf8(user), config));
+         EXPECT_TRUE(store.Init(zh::WideToUtf8(user), config));
          DeleteFileW(db.c_str());
        }},
       {"device profile", user + L"\\GlobalMgr.db",
@@ -162,3 +166,53 @@ TEST_F(UserFileWin, EveryOpenSiteRefusesAHardLinkedFile) {
 }
 
 }  // namespace
+
+// Every creating open in the user's folders runs as the signed-in user, so
+// that a redirect planted there can only reach what that user may write:
+// the folders, the installer log, the store with its journal and index.
+TEST_F(UserFileWin, CreatesInTheUserFoldersRunAsTheSignedInUser) {
+  zh::win::Handle shell(zh::ShellToken());
+  ASSERT_TRUE(shell) << "the prefix has no shell process to take the user from";
+  const auto before = zh::userfile::CreateCountsForTest();
+  ASSERT_TRUE(zh::userfile::CreateFolders(user + L"\\a\\b", Channel::kDebugger));
+  zh::log::LogFile log;
+  ASSERT_TRUE(log.Open(zh::WideToUtf8(user + L"\\a\\b\\t_as_user.log")));
+  auto config = report_testing::Config(zh::WideToUtf8(user + L"\\a"));
+  dovaze::StoredConfig() = config;
+  {
+    dovaze::RequestStorage store;
+    ASSERT_TRUE(store.Init(zh::WideToUtf8(user + L"\\a"), config));
+  }
+  const auto after = zh::userfile::CreateCountsForTest();
+  EXPECT_GE(after.asUser - before.asUser, 4u);
+  EXPECT_EQ(after.notAsUser, before.notAsUser);
+  // And the thread is itself again afterwards.
+  HANDLE token = nullptr;
+  EXPECT_FALSE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token));
+}
+
+// A side file of the store planted as a hard link (the shared-memory index,
+// which SQLite opens on its own, later than the database): the store does not
+// open it and the file it shares is unchanged.
+TEST_F(UserFileWin, TheStoresIndexFilePlantedAsAHardLinkIsNotMapped) {
+  const std::wstring precious = outside + L"\\precious.txt";
+  std::string big(40000, 'p');
+  WriteAll(precious, big.c_str());
+  auto config = report_testing::Config(zh::WideToUtf8(user));
+  const std::wstring db = user + L"\\" + zh::Utf8ToWide(dovaze::DatabaseFileName(config.app_key));
+  dovaze::StoredConfig() = config;
+  {
+    dovaze::RequestStorage store;
+    ASSERT_TRUE(store.Init(zh::WideToUtf8(user), config));
+  }
+  DeleteFileW((db + L"-shm").c_str());
+  ASSERT_TRUE(CreateHardLinkW((db + L"-shm").c_str(), precious.c_str(), nullptr));
+  {
+    dovaze::RequestStorage store;
+    store.Init(zh::WideToUtf8(user), config);
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExW(precious.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 40000u);
+  EXPECT_EQ(ReadAll(precious).substr(0, 8), L"pppppppp");
+}
