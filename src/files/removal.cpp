@@ -44,9 +44,15 @@ OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened) {
 namespace {
 
 struct SplitPath {
-  std::wstring root;  // "C:\\", "\\\\server\\share", or empty for a relative path
+  std::wstring root;    // "C:\\", "\\\\server\\share", or empty for a relative path
+  std::wstring opened;  // the root as the system opens it
   std::vector<std::wstring> parts;
 };
+
+bool IsDriveShare(std::wstring_view share) {
+  return share.size() == 2 && share[1] == L'$' &&
+         ((share[0] >= L'A' && share[0] <= L'Z') || (share[0] >= L'a' && share[0] <= L'z'));
+}
 
 bool StartsWith(std::wstring_view s, std::wstring_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -68,19 +74,25 @@ SplitPath Split(std::wstring_view path) {
   std::wstring text(path);
   std::replace(text.begin(), text.end(), L'/', L'\\');
   std::wstring_view s = text;
-  bool unc = false;
+  bool unc = false, device = false;
+  std::wstring prefix;
   if (StartsWith(s, L"\\\\?\\UNC\\") || StartsWith(s, L"\\\\.\\UNC\\")) {
+    prefix = std::wstring(s.substr(0, 8));
     s.remove_prefix(8);
     unc = true;
   } else if (StartsWith(s, L"\\\\?\\") || StartsWith(s, L"\\\\.\\") || StartsWith(s, L"\\??\\")) {
+    prefix = std::wstring(s.substr(0, 4));
     s.remove_prefix(4);
+    device = true;
   } else if (StartsWith(s, L"\\\\")) {
+    prefix = L"\\\\";
     s.remove_prefix(2);
     unc = true;
   }
   SplitPath out;
   std::vector<std::wstring_view> parts = Components(s);
   size_t first = 0;
+  const std::wstring lead = parts.empty() ? std::wstring() : UpcaseName(parts[0]);
   if (unc) {
     // Server and share together are the root; fewer is a root as well.
     out.root = L"\\\\";
@@ -88,8 +100,22 @@ SplitPath Split(std::wstring_view path) {
       if (first) out.root += L'\\';
       out.root += parts[first];
     }
+    out.opened = prefix + out.root.substr(2) + L"\\";
+    // A drive's administrative share is that drive, on whichever host.
+    if (first == 2 && IsDriveShare(parts[1])) out.root = std::wstring(1, parts[1][0]) + L":\\";
+  } else if (device && (StartsWith(lead, L"VOLUME{") || lead == L"GLOBALROOT")) {
+    // A volume by its name, or a device through the object root: the walk
+    // starts there, and only the opened handle tells which folder it is.
+    const size_t depth = lead == L"GLOBALROOT" ? 3 : 1;
+    out.root = prefix;
+    for (; first < parts.size() && first < depth; ++first) {
+      out.root += parts[first];
+      out.root += L'\\';
+    }
+    out.opened = out.root;
   } else if (s.size() >= 2 && s[1] == L':') {
     out.root = std::wstring(s.substr(0, 2)) + L"\\";
+    out.opened = prefix + out.root;
     parts = Components(s.substr(2));
   }
   for (size_t i = first; i < parts.size(); ++i) {
@@ -117,6 +143,12 @@ std::wstring CanonicalFolder(std::wstring_view path) {
     out += split.parts[i];
   }
   return UpcaseName(out);
+}
+
+WalkPlan PlanWalk(std::wstring_view path) {
+  SplitPath split = Split(path);
+  if (split.opened.empty()) return {};
+  return {split.opened, std::move(split.parts)};
 }
 
 bool IsVolumeRoot(std::wstring_view path) {

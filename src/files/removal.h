@@ -62,8 +62,18 @@ OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened);
 std::wstring CanonicalFolder(std::wstring_view path);
 
 // A drive or share root however spelled ("C:", "c:/", "\\?\C:\",
-// "\\server\share\", "C:\App\..").
+// "\\server\share\", "C:\App\..", "\\?\Volume{...}\"). A drive's
+// administrative share ("\\host\c$") counts as that drive.
 bool IsVolumeRoot(std::wstring_view path);
+
+// Where a removal's walk by handle starts, as the system opens it (a drive
+// root, a share, a volume by name, a device), and the names below it in
+// order. An empty root: the path has none (relative), nothing is walked.
+struct WalkPlan {
+  std::wstring root;
+  std::vector<std::wstring> parts;
+};
+WalkPlan PlanWalk(std::wstring_view path);
 
 enum class RemovalRefusal { kNone, kVolumeRoot, kProtectedFolder };
 // A volume or share root, one of the protected folders, or a folder that holds

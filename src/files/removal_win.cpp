@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/held_win.h"
 #include "files/name_fold.h"
 #include "files/removal.h"
+#include "files/user_file_win.h"
 #include "installer/installer_log.h"
 #include "process/processes_win.h"
 #include "win/scoped_win.h"
@@ -245,55 +247,99 @@ bool EnsureDeleteFile(const std::wstring& path) {
   return DeleteInUseOrFail(path, GetLastError());
 }
 
-// Whether the opened directory is the path's own last component, not what a
-// link of that name leads to: its final path must be its parent's final path
-// and its name. ("dir\\" with a trailing separator reaches a link's target even
-// where the link itself would be seen.)
-bool IsOwnObject(HANDLE dir, const std::wstring& path) {
-  const std::wstring full = LongFormOf(path);  // the names the final path carries
-  std::wstring_view p = full;
-  while (!p.empty() && (p.back() == L'\\' || p.back() == L'/')) p.remove_suffix(1);
-  const size_t cut = p.find_last_of(L"\\/");
-  if (cut == std::wstring_view::npos) return false;
-  const std::wstring parentPath(p.substr(0, cut + 1));
-  win::Handle parent(CreateFileW(parentPath.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!parent) return false;
-  std::wstring expected = FinalPath(parent.get());
-  if (expected.empty()) return false;
-  if (expected.back() != L'\\') expected += L'\\';  // a root's final path ends in one
-  expected += p.substr(cut + 1);
-  return SameNameIgnoringCase(FinalPath(dir), expected);
+namespace {
+
+// The final paths of the protected folders as well as their names: a folder
+// reached under another spelling (a volume name, a device, a share) is known
+// by where its handle really leads.
+const std::vector<std::wstring>& ProtectedFinalPaths() {
+  static const std::vector<std::wstring> paths = [] {
+    std::vector<std::wstring> out = ProtectedFolders();
+    const size_t named = out.size();
+    for (size_t i = 0; i < named; ++i) {
+      win::Handle h(held::OpenRootFolder(out[i]));
+      if (h) out.push_back(held::FinalPath(h.get()));
+    }
+    return out;
+  }();
+  return paths;
 }
 
+enum class Reached { kOk, kLink, kFailed };
+
+// Opens the directory by walking to it from a root that no one below can
+// re-point, the user folder it lies in or else its volume, each component
+// opened relative to its parent without following a link.
+Reached OpenTarget(const std::wstring& path, win::Handle& dir, bool& canDelete) {
+  std::wstring root;
+  std::vector<std::wstring> parts;
+  if (const userfile::UserFolder* user = userfile::Locate(path, parts)) {
+    root = userfile::Base(*user, path);
+  } else {
+    WalkPlan plan = PlanWalk(LongFormOf(path));
+    root = std::move(plan.root);
+    parts = std::move(plan.parts);
+  }
+  if (root.empty() || parts.empty()) {
+    SetLastError(ERROR_BAD_PATHNAME);
+    return Reached::kFailed;
+  }
+  win::Handle folder(held::OpenRootFolder(root));
+  if (!folder) return Reached::kFailed;
+  std::wstring final = held::FinalPath(folder.get());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    held::Want want;
+    want.folder = true;
+    want.access = FILE_LIST_DIRECTORY | FILE_TRAVERSE | (last ? DELETE : 0);
+    win::Handle next;
+    held::Opened opened = held::OpenChild(folder.get(), final, parts[i], want, next);
+    if (last && opened == held::Opened::kFailed && GetLastError() == ERROR_SHARING_VIOLATION) {
+      // Held open by someone who refuses deletion: still emptied, then its
+      // own removal falls to the restart.
+      want.access = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
+      opened = held::OpenChild(folder.get(), final, parts[i], want, next);
+      canDelete = false;
+    }
+    if (opened == held::Opened::kLink) return Reached::kLink;
+    if (opened == held::Opened::kWrongKind) SetLastError(ERROR_DIRECTORY);
+    if (opened != held::Opened::kOk) return Reached::kFailed;
+    final = held::FinalPath(next.get());
+    folder = std::move(next);
+  }
+  dir = std::move(folder);
+  return Reached::kOk;
+}
+
+std::wstring WithoutLongPrefix(std::wstring path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+}  // namespace
+
 bool EnsureRemoveDirectory(const std::wstring& path, const std::vector<std::wstring>& exclusions) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    ZH_LOG(log::kError) << "path is a link: " << path;
-    return false;
-  }
-  win::Handle dir(OpenNoFollow(path, DELETE | FILE_LIST_DIRECTORY));
+  // In the user's folders the removal runs as that user: what a link planted
+  // there could still reach is only what the user may delete anyway.
+  userfile::AsUser as;
+  win::Handle dir;
   bool canDelete = true;
-  if (!dir && GetLastError() == ERROR_SHARING_VIOLATION) {
-    dir.reset(OpenNoFollow(path, FILE_LIST_DIRECTORY));
-    canDelete = false;
+  switch (OpenTarget(path, dir, canDelete)) {
+    case Reached::kLink:
+      ZH_LOG(log::kError) << "path is a link: " << path;
+      return false;
+    case Reached::kFailed:
+      ZH_LOG(log::kInfo) << "removing directory: " << path;
+      ZH_LOG(log::kError) << "find failed: " << uint32_t(GetLastError());
+      return false;
+    case Reached::kOk:
+      break;
   }
-  if (!dir) {
-    ZH_LOG(log::kInfo) << "removing directory: " << path;
-    ZH_LOG(log::kError) << "find failed: " << uint32_t(GetLastError());
-    return false;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(dir.get(), &info) ||
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    ZH_LOG(log::kInfo) << "removing directory: " << path;
-    ZH_LOG(log::kError) << "find failed: " << uint32_t(ERROR_DIRECTORY);
-    return false;
-  }
-  if (!IsOwnObject(dir.get(), path)) {
-    ZH_LOG(log::kError) << "path is a link: " << path;
+  // Where the handle really leads, whatever spelling reached it.
+  if (RefuseRemoval(WithoutLongPrefix(held::FinalPath(dir.get())), ProtectedFinalPaths()) !=
+      RemovalRefusal::kNone) {
+    ZH_LOG(log::kError) << "refuse to remove a system folder: " << path;
     return false;
   }
   return RemoveHeld(std::move(dir), canDelete, path, exclusions, true);

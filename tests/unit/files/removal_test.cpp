@@ -135,9 +135,45 @@ TEST(Removal, VolumeRootsAndProtectedFoldersAreRefused) {
       {L"C:\\Users\\Ivanov", RemovalRefusal::kNone},
       {L"C:\\WindowsApps", RemovalRefusal::kNone},
       {L"D:\\Zarazi", RemovalRefusal::kNone},
+      // A drive's administrative share is the drive, on any host name.
+      {L"\\\\localhost\\C$\\Windows", RemovalRefusal::kProtectedFolder},
+      {L"\\\\?\\UNC\\127.0.0.1\\c$\\Windows\\", RemovalRefusal::kProtectedFolder},
+      {L"\\\\host\\c$", RemovalRefusal::kVolumeRoot},
+      {L"\\\\host\\c$\\Users", RemovalRefusal::kProtectedFolder},
+      {L"\\\\host\\share$\\Windows", RemovalRefusal::kNone},
+      // A volume or device named as such: its root is a root.
+      {L"\\\\?\\Volume{0b1d2e3f-0000-0000-0000-100000000000}\\", RemovalRefusal::kVolumeRoot},
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume2", RemovalRefusal::kVolumeRoot},
   };
   for (const auto& c : cases) EXPECT_EQ(zh::RefuseRemoval(c.path, guarded), c.refusal) << c.path;
   EXPECT_EQ(zh::RefuseRemoval(L"C:\\Windows", {}), RemovalRefusal::kNone);
+}
+
+// Where the walk by handle starts and what it opens below; the volume and
+// device spellings start at their own root, never at a guess of the drive.
+TEST(Removal, WalkStartsAtTheRootAsTheSystemOpensIt) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* root;
+    std::vector<std::wstring> parts;
+  } cases[] = {
+      {L"C:\\Program Files\\App\\", L"C:\\", {L"Program Files", L"App"}},
+      {L"c:/a/./b/../c", L"c:\\", {L"a", L"c"}},
+      {L"\\\\?\\C:\\a", L"\\\\?\\C:\\", {L"a"}},
+      {L"\\\\server\\share\\a\\b", L"\\\\server\\share\\", {L"a", L"b"}},
+      {L"\\\\?\\UNC\\127.0.0.1\\c$\\Windows", L"\\\\?\\UNC\\127.0.0.1\\c$\\", {L"Windows"}},
+      {L"\\\\?\\Volume{0b1d}\\Windows\\Temp", L"\\\\?\\Volume{0b1d}\\", {L"Windows", L"Temp"}},
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume2\\Windows",
+       L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume2\\",
+       {L"Windows"}},
+      {L"relative\\dir", L"", {}},
+  };
+  for (const auto& c : cases) {
+    const zh::WalkPlan plan = zh::PlanWalk(c.path);
+    EXPECT_EQ(plan.root, c.root) << c.path;
+    if (plan.root.empty()) continue;
+    EXPECT_EQ(plan.parts, c.parts) << c.path;
+  }
 }
 
 }  // namespace
