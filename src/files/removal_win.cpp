@@ -320,9 +320,8 @@ std::wstring WithoutLongPrefix(std::wstring path) {
 }  // namespace
 
 bool EnsureRemoveDirectory(const std::wstring& path, const std::vector<std::wstring>& exclusions) {
-  // In the user's folders the removal runs as that user: what a link planted
-  // there could still reach is only what the user may delete anyway.
-  userfile::AsUser as;
+  // Not as the signed-in user: members in use are scheduled at restart,
+  // which only the installer's own rights can do. The walk keeps links out.
   win::Handle dir;
   bool canDelete = true;
   switch (OpenTarget(path, dir, canDelete)) {
