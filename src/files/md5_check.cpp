@@ -12,7 +12,9 @@ Md5CheckCode Md5CheckResult(bool exists, bool computed, const std::wstring& comp
 
 std::vector<std::wstring> Md5CheckPushes(Md5CheckCode code, const std::wstring& computedText,
                                          const std::wstring& expected, const std::wstring& path) {
-  const std::wstring codeText = std::to_wstring(int(code));
+  // Narrow digits widened: std::to_wstring links the wide formatter.
+  const std::string digits = std::to_string(int(code));
+  const std::wstring codeText(digits.begin(), digits.end());
   if (code == kMd5Match) return {codeText};
   return {computedText, expected, path, codeText};
 }

@@ -88,9 +88,10 @@ int32_t PopInt() {
 }
 
 void PushInt(int32_t value) {
-  wchar_t buf[32];
-  swprintf(buf, 32, L"%d", value);
-  PushString(buf);
+  // Digits by hand: a wide printf would link the C library's whole wide
+  // formatter into the DLL for this one use.
+  const std::string digits = std::to_string(value);
+  PushString(std::wstring(digits.begin(), digits.end()).c_str());
 }
 
 std::wstring PopArg() {
