@@ -3,7 +3,8 @@
 // own the desktop's shell window (waiting, bounded, while another test's
 // stand-in holds that place); "plain" owns no window. The ready file then
 // holds this process's id in decimal (ASCII), or "failed". Runs, handling its
-// messages, until the stop file exists (at most two minutes).
+// messages, until the stop file exists (at most two minutes), and deletes the
+// ready file as it ends.
 #include <windows.h>
 
 #include <string>
@@ -64,5 +65,6 @@ int main() {
     Pump();
     Sleep(50);
   }
+  DeleteFileW(argv[2]);
   return ok ? 0 : 1;
 }
