@@ -55,7 +55,7 @@ inline HANDLE OtherAccountToken() {
   DWORD bytes = 0;
   GetTokenInformation(own, TokenGroups, nullptr, 0, &bytes);
   std::vector<BYTE> groupsBuf(bytes ? bytes : 1);
-  BYTE userBuf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  alignas(TOKEN_USER) BYTE userBuf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   HANDLE restricted = nullptr, impersonation = nullptr;
   if (GetTokenInformation(own, TokenGroups, groupsBuf.data(), bytes, &bytes) &&
       GetTokenInformation(own, TokenUser, userBuf, sizeof(userBuf), &bytes)) {
