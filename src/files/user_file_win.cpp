@@ -30,7 +30,7 @@ std::vector<std::wstring> NamedUserFolders() {
   std::vector<std::wstring> out;
   // The signed-in user's folders first (the installer log and the reports
   // go there), then those of the account the installer runs as.
-  win::Handle token(ShellToken());
+  win::Handle token(ShellToken(false));
   for (HANDLE t : {token.get(), HANDLE(nullptr)}) {
     for (int csidl : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA}) {
       wchar_t folder[MAX_PATH] = {};
@@ -118,7 +118,7 @@ namespace {
 // at the desktop does not change while an installer runs.
 HANDLE UserToken() {
   static const HANDLE token = [] {
-    win::Handle shell(ShellToken());
+    win::Handle shell(ShellToken(false));
     HANDLE duplicate = nullptr;
     if (!shell || !DuplicateTokenEx(shell.get(), TOKEN_QUERY | TOKEN_IMPERSONATE, nullptr,
                                     SecurityImpersonation, TokenImpersonation, &duplicate))

@@ -2,9 +2,11 @@
 
 #include <psapi.h>
 
-#include <cwchar>
+#include <optional>
 
+#include "installer/installer_log.h"
 #include "process/process_win.h"
+#include "process/shell_choice.h"
 #include "win/scoped_win.h"
 
 namespace zh {
@@ -22,7 +24,17 @@ std::vector<uint32_t> EnumerateProcesses() {
   return {};
 }
 
-HANDLE ShellToken() {
+HANDLE ShellToken(bool logChoice) {
+  DWORD installerSession = 0;
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &installerSession)) {
+    if (logChoice) ZH_LOG(log::kError) << "no session of the installer, error: " << GetLastError();
+    return nullptr;
+  }
+  DWORD shellWindowOwner = 0;
+  if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shellWindowOwner);
+
+  std::vector<proc::ShellCandidate> candidates;
+  std::vector<win::Handle> opened;  // beside each candidate, for its token
   for (uint32_t pid : EnumerateProcesses()) {
     win::Handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
     if (!process) continue;
@@ -30,17 +42,24 @@ HANDLE ShellToken() {
     // module list of a 64-bit one (a 64-bit host's explorer.exe), while the
     // image name reads across bitness.
     std::wstring path;
-    if (!ProcessImagePath(process.get(), path)) continue;
-    const wchar_t* base = path.c_str();
-    for (const wchar_t* p = base; *p; ++p)
-      if (*p == L'\\' || *p == L'/') base = p + 1;
-    if (std::wcscmp(base, L"explorer.exe") != 0) continue;
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(process.get(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE, &token))
-      return nullptr;
-    return token;
+    if (!ProcessImagePath(process.get(), path) || !proc::IsShellImage(path)) continue;
+    std::optional<uint32_t> session;
+    if (DWORD id = 0; ProcessIdToSessionId(pid, &id)) session = id;
+    candidates.push_back({pid, std::move(path), session, pid == shellWindowOwner});
+    opened.push_back(std::move(process));
   }
-  return nullptr;
+  const auto chosen = proc::ChooseShell(candidates, installerSession);
+  if (!chosen) {
+    if (logChoice) ZH_LOG(log::kInfo) << "no shell process in session " << installerSession;
+    return nullptr;
+  }
+  if (logChoice) ZH_LOG(log::kInfo) << "shell process: " << candidates[*chosen].pid;
+  HANDLE token = nullptr;
+  // Duplicated by the user-folder layer, which opens files as this user.
+  if (!OpenProcessToken(opened[*chosen].get(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE,
+                        &token))
+    return nullptr;
+  return token;
 }
 
 }  // namespace zh

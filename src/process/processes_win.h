@@ -9,9 +9,12 @@ namespace zh {
 // Running process ids in the system's order: room for 1024, then once 2048.
 std::vector<uint32_t> EnumerateProcesses();
 
-// Token (query + impersonate) of the first process whose image is exactly
-// "explorer.exe": the signed-in user's shell. Null when there is none; the
-// caller closes it.
-HANDLE ShellToken();
+// Token (query, impersonate, duplicate) of the shell of the installer's own session:
+// the explorer.exe there that owns the shell window, else the first one there
+// (proc::ChooseShell). Null when there is none; the caller closes it. The
+// process taken is logged.
+// logChoice false: for callers that may run on the report client's threads or
+// inside the installer log's own file opening, which must not log.
+HANDLE ShellToken(bool logChoice = true);
 
 }  // namespace zh

@@ -61,13 +61,14 @@ ZH_EXPORT(WaitForMultipleHandles) {
   std::wstring mutexName = nsis::PopArg();
   std::wstring eventName = nsis::PopArg();
   int32_t seconds = nsis::PopInt();
-  constexpr DWORD kAccess = 0x1F0001;
-  win::Handle mutex(OpenMutexW(kAccess, FALSE, mutexName.c_str()));
+  // Only the rights the wait needs: the objects' access list gives accounts
+  // that are not administrators no more than that.
+  win::Handle mutex(OpenMutexW(kMutexWaitRights, FALSE, mutexName.c_str()));
   if (!mutex) {
     ZH_LOG(log::kInfo) << "Error, OpenMutex " << mutexName << GetLastError();
     return nsis::PushInt(4);
   }
-  win::Handle event(OpenEventW(kAccess, FALSE, eventName.c_str()));
+  win::Handle event(OpenEventW(kEventWaitRights, FALSE, eventName.c_str()));
   if (!event) {
     ZH_LOG(log::kInfo) << "Error, OpenEvent " << eventName << GetLastError();
     return nsis::PushInt(4);
@@ -90,18 +91,12 @@ ZH_EXPORT(WaitForMultipleHandles) {
 ZH_EXPORT(ZaraziCreateEvent) {
   ZH_ENTER(false);
   std::wstring name = nsis::PopArg();
-  OpenForAll security;
-  if (!security.Ready()) return nsis::PushInt(0);
-  HANDLE event = CreateEventW(security.get(), TRUE, FALSE, name.c_str());
-  nsis::PushInt(HandleValue(event));
+  nsis::PushInt(HandleValue(CreateSharedEvent(name.c_str())));
 }
 
 ZH_EXPORT(ZaraziCreateMutex) {
   ZH_ENTER(false);
   std::wstring name = nsis::PopArg();
   int32_t owned = nsis::PopInt();
-  OpenForAll security;
-  if (!security.Ready()) return nsis::PushInt(0);
-  HANDLE mutex = CreateMutexW(security.get(), owned != 0, name.c_str());
-  nsis::PushInt(HandleValue(mutex));
+  nsis::PushInt(HandleValue(CreateSharedMutex(name.c_str(), owned != 0)));
 }
