@@ -27,7 +27,9 @@ std::vector<uint32_t> EnumerateProcesses() {
 HANDLE ShellToken(bool logChoice) {
   DWORD installerSession = 0;
   if (!ProcessIdToSessionId(GetCurrentProcessId(), &installerSession)) {
-    if (logChoice) ZH_LOG(log::kError) << "no session of the installer, error: " << GetLastError();
+    if (logChoice) {
+      ZH_LOG(log::kError) << "no session of the installer, error: " << GetLastError();
+    }
     return nullptr;
   }
   DWORD shellWindowOwner = 0;
@@ -50,10 +52,14 @@ HANDLE ShellToken(bool logChoice) {
   }
   const auto chosen = proc::ChooseShell(candidates, installerSession);
   if (!chosen) {
-    if (logChoice) ZH_LOG(log::kInfo) << "no shell process in session " << installerSession;
+    if (logChoice) {
+      ZH_LOG(log::kInfo) << "no shell process in session " << installerSession;
+    }
     return nullptr;
   }
-  if (logChoice) ZH_LOG(log::kInfo) << "shell process: " << candidates[*chosen].pid;
+  if (logChoice) {
+    ZH_LOG(log::kInfo) << "shell process: " << candidates[*chosen].pid;
+  }
   HANDLE token = nullptr;
   // Duplicated by the user-folder layer, which opens files as this user.
   if (!OpenProcessToken(opened[*chosen].get(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE,

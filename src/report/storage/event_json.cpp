@@ -10,15 +10,52 @@ std::string ParamsToJson(const EventParams& params) {
   return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::optional<EventParams> JsonToParams(std::string_view text) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+namespace {
+
+// Read as events, not into a document: a stored map is one object of texts,
+// and anything else (a number, a nested value) ends the read as damage. The
+// document type's parser would link a second copy of much of the library.
+struct FlatTextObject {
+  using json = nlohmann::json;
   EventParams params;
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (!it.value().is_string()) return std::nullopt;
-    params[it.key()] = it.value().get<std::string>();
+  std::string pending;
+  int depth = 0;
+
+  bool null() { return false; }
+  bool boolean(bool) { return false; }
+  bool number_integer(json::number_integer_t) { return false; }
+  bool number_unsigned(json::number_unsigned_t) { return false; }
+  bool number_float(json::number_float_t, const json::string_t&) { return false; }
+  bool string(json::string_t& value) {
+    if (depth != 1) return false;
+    params[pending] = std::move(value);
+    return true;
   }
-  return params;
+  bool binary(json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return ++depth == 1; }
+  bool key(json::string_t& name) {
+    pending = std::move(name);
+    return true;
+  }
+  bool end_object() { return depth-- == 1; }
+  bool start_array(std::size_t) { return false; }
+  bool end_array() { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+};
+
+}  // namespace
+
+std::optional<EventParams> JsonToParams(std::string_view text) {
+  FlatTextObject reader;
+  // The text parser alone: the public entry point also brings in the
+  // library's binary formats. Strict: nothing may follow the object.
+  using Parser = nlohmann::detail::parser<
+      nlohmann::json, nlohmann::detail::iterator_input_adapter<std::string_view::const_iterator>>;
+  Parser parser(nlohmann::detail::input_adapter(text.begin(), text.end()), nullptr, false);
+  if (!parser.sax_parse(&reader, true) || reader.depth != 0) return std::nullopt;
+  return std::move(reader.params);
 }
 
 }  // namespace dovaze

@@ -263,7 +263,12 @@ TEST(EventJson, OnlyObjectsOfStringsComeBack) {
   EXPECT_EQ(dovaze::ParamsToJson({{"k\xFF", "v"}}), "{\"k\xEF\xBF\xBD\":\"v\"}");
   EXPECT_EQ(dovaze::JsonToParams("{\"a\":\"1\",\"b\":\"\"}"),
             (dovaze::EventParams{{"a", "1"}, {"b", ""}}));
-  for (const char* bad : {"", "x", "[]", "\"s\"", "{\"a\":1}", "{\"a\":[\"x\"]}", "{\"a\":\"1\""})
+  EXPECT_EQ(dovaze::JsonToParams(" {} "), dovaze::EventParams{});
+  EXPECT_EQ(dovaze::JsonToParams("{\"a\":\"\\u00e9\\n\"}"),
+            (dovaze::EventParams{{"a", "\xC3\xA9\n"}}));
+  for (const char* bad : {"", "x", "[]", "\"s\"", "{\"a\":1}", "{\"a\":[\"x\"]}", "{\"a\":\"1\"",
+                          "{\"a\":{\"b\":\"c\"}}", "{\"a\":\"1\"} x", "{\"a\":null}",
+                          "{\"a\":true}", "{\"a\":\"1\"}{}", "{\"a\":1.5}"})
     EXPECT_FALSE(dovaze::JsonToParams(bad)) << bad;
 }
 
