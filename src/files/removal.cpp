@@ -41,6 +41,16 @@ OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened) {
   return OpenedVerdict::kAsListed;
 }
 
+Deletion DecideDeletion(bool listedLink, OpenedVerdict verdict) {
+  if (verdict == OpenedVerdict::kElsewhere) return Deletion::kLeaveOutside;
+  if (verdict == OpenedVerdict::kChanged) return Deletion::kLeaveChanged;
+  // Listed as a link, the handle must hold that link; listed as a file, it
+  // must hold a file (a link in its place is seen as kLinkItself and goes as
+  // the link it is, never its target).
+  if (listedLink && verdict != OpenedVerdict::kLinkItself) return Deletion::kLeaveChanged;
+  return Deletion::kDelete;
+}
+
 namespace {
 
 struct SplitPath {

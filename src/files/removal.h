@@ -54,6 +54,12 @@ enum class OpenedVerdict {
 };
 OpenedVerdict JudgeOpened(bool listedDirectory, const OpenedMember& opened);
 
+// Whether a member listed as a file or a link is deleted through the handle
+// opened on it. Only the object that was listed goes: a link that is found a
+// plain object by now was swapped in between, and is left.
+enum class Deletion { kDelete, kLeaveOutside, kLeaveChanged };
+Deletion DecideDeletion(bool listedLink, OpenedVerdict verdict);
+
 // One spelling of the folder a path names: "/" read as "\", the long-path
 // prefixes dropped, "." and ".." resolved, repeated and trailing separators
 // and the trailing dots and blanks the system ignores dropped, upper-cased by

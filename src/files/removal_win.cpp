@@ -115,15 +115,16 @@ void DeleteMember(const std::wstring& path, const Listed& listed, const std::wst
     DeleteInUseOrFail(path, GetLastError());
     return;
   }
-  const OpenedVerdict verdict = Judge(handle.get(), listed, final);
   const bool link = listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-  if (verdict == OpenedVerdict::kElsewhere) {
-    ZH_LOG_AS(log::kError, kRemoveDirectory) << "link leads out of the tree, left: " << path;
-    return;
-  }
-  if (verdict == OpenedVerdict::kChanged || (link && verdict != OpenedVerdict::kLinkItself)) {
-    ZH_LOG_AS(log::kError, kRemoveDirectory) << "member changed while removing, left: " << path;
-    return;
+  switch (DecideDeletion(link, Judge(handle.get(), listed, final))) {
+    case Deletion::kLeaveOutside:
+      ZH_LOG_AS(log::kError, kRemoveDirectory) << "link leads out of the tree, left: " << path;
+      return;
+    case Deletion::kLeaveChanged:
+      ZH_LOG_AS(log::kError, kRemoveDirectory) << "member changed while removing, left: " << path;
+      return;
+    case Deletion::kDelete:
+      break;
   }
   if (!MarkForDeletion(handle.get())) {
     DeleteInUseOrFail(path, GetLastError());

@@ -203,6 +203,15 @@ Refusal CheckPath(const std::wstring& path, Channel channel) {
   return verdict;
 }
 
+Refusal CheckName(const std::wstring& path, Channel channel) {
+  const Refusal refusal = CheckPath(path, channel);
+  std::vector<std::wstring> below;
+  if (refusal != Refusal::kNone || !Locate(path, below) || !os::Exists(path)) return refusal;
+  if (!os::Inspect(path).isLink) return Refusal::kNone;
+  Report(Refusal::kLinkedFile, path, channel);
+  return Refusal::kLinkedFile;
+}
+
 std::wstring FromNarrowPath(const std::string& path) { return os::FromNarrowPath(path); }
 
 bool NarrowPathFit(const std::string& path, Channel channel) {

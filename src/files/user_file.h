@@ -78,6 +78,9 @@ Refusal CheckPath(const std::wstring& path, Channel channel);
 inline bool PathFit(const std::wstring& path, Channel channel) {
   return CheckPath(path, channel) == Refusal::kNone;
 }
+// CheckPath, and a file that is itself a link (even to a file inside) is
+// refused too: what is opened under a name must be that name's own file.
+Refusal CheckName(const std::wstring& path, Channel channel);
 // The same for a path in the system's narrow (ANSI) code page.
 bool NarrowPathFit(const std::string& path, Channel channel);
 std::wstring FromNarrowPath(const std::string& path);

@@ -96,9 +96,9 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
 }
 
 // Some file layers resolve links while they make a name absolute, so the name
-// as the store gave it is checked here too.
+// as the store gave it is checked here too, the link itself included.
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-  if (name && CheckPath(Utf8ToWide(name), Channel::kClientLog) != Refusal::kNone)
+  if (name && CheckName(Utf8ToWide(name), Channel::kClientLog) != Refusal::kNone)
     return SQLITE_CANTOPEN;
   return g_real->xFullPathname(g_real, name, size, out);
 }

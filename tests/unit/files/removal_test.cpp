@@ -81,6 +81,30 @@ TEST(Removal, OpenedMemberVerdict) {
     EXPECT_EQ(zh::JudgeOpened(c.listedDirectory, c.opened), c.verdict) << row++;
 }
 
+// A member listed as a link and found a plain object when opened was swapped
+// in between: deleting it would delete something the listing never showed.
+TEST(Removal, ASwappedMemberIsLeftNotDeleted) {
+  using zh::Deletion;
+  using zh::OpenedVerdict;
+  const struct {
+    bool listedLink;
+    OpenedVerdict verdict;
+    Deletion deletion;
+  } cases[] = {
+      {true, OpenedVerdict::kAsListed, Deletion::kLeaveChanged},
+      {true, OpenedVerdict::kLinkItself, Deletion::kDelete},
+      {true, OpenedVerdict::kElsewhere, Deletion::kLeaveOutside},
+      {true, OpenedVerdict::kChanged, Deletion::kLeaveChanged},
+      {false, OpenedVerdict::kAsListed, Deletion::kDelete},
+      {false, OpenedVerdict::kLinkItself, Deletion::kDelete},
+      {false, OpenedVerdict::kElsewhere, Deletion::kLeaveOutside},
+      {false, OpenedVerdict::kChanged, Deletion::kLeaveChanged},
+  };
+  int row = 0;
+  for (const auto& c : cases)
+    EXPECT_EQ(zh::DecideDeletion(c.listedLink, c.verdict), c.deletion) << row++;
+}
+
 TEST(Removal, CanonicalFolderSpellings) {
   const struct {
     const wchar_t* path;

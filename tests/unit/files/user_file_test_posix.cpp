@@ -105,6 +105,14 @@ TEST_F(UserFolderLinks, StoreRefusesLinkedDatabaseAndJournal) {
        [&] { fs::create_symlink(outside + "/precious.bin", db + "-journal"); }, false},
       {"hard-linked database", [&] { fs::create_hard_link(outside + "/precious.bin", db); }, false},
       {"database linked out", [&] { fs::create_symlink(outside + "/precious.bin", db); }, false},
+      // A link that stays inside is no escape, but the store still opens only
+      // its own file, never another one of the user's under its name.
+      {"database linked inside",
+       [&] {
+         std::ofstream(data + "/other.db") << "";
+         fs::create_symlink(data + "/other.db", db);
+       },
+       false},
       {"folder linked out",
        [&] {
          fs::remove_all(data);
