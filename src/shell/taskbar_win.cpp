@@ -73,47 +73,41 @@ bool HoldFolder(const std::wstring& folder, HeldFolder& out) {
   return true;
 }
 
-enum class Opened { kReadWrite, kReadOnly, kRefused };
-
 // A member of the held folder, opened in it as the user: never through a
 // link, and only a file with no other name (another name could be one in
-// someone else's folder).
-Opened OpenShortcut(const HeldFolder& folder, const std::wstring& name, const std::wstring& path,
-                    win::Handle& out) {
+// someone else's folder). False when refused (logged).
+bool OpenShortcut(const HeldFolder& folder, const std::wstring& name, const std::wstring& path,
+                  win::Handle& out) {
   userfile::AsUser as;
   held::Want want;
   want.access = GENERIC_READ | GENERIC_WRITE;
   want.share = FILE_SHARE_READ;
-  std::wstring seenAt;
-  held::Opened opened =
-      held::OpenChild(folder.handle.get(), folder.final, name, want, out, nullptr, &seenAt);
-  Opened how = Opened::kReadWrite;
+  held::Opened opened = held::OpenChild(folder.handle.get(), folder.final, name, want, out);
   if (opened == held::Opened::kFailed &&
       (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)) {
     // Still readable: a match is then logged as a failed save.
     want.access = GENERIC_READ;
     want.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    opened = held::OpenChild(folder.handle.get(), folder.final, name, want, out, nullptr, &seenAt);
-    how = Opened::kReadOnly;
+    opened = held::OpenChild(folder.handle.get(), folder.final, name, want, out);
   }
   switch (opened) {
     case held::Opened::kOk:
       break;
     case held::Opened::kLink:
       ZH_LOG_AS(log::kError, kFunction) << "taskbar shortcut is a link, not touched: " << path;
-      return Opened::kRefused;
+      return false;
     default:
       ZH_LOG_AS(log::kError, kFunction)
           << "cannot open taskbar shortcut: " << path << ", error: " << uint32_t(GetLastError());
-      return Opened::kRefused;
+      return false;
   }
   if (held::FactsOf(out.get()).links > 1) {
     ZH_LOG_AS(log::kError, kFunction)
         << "taskbar shortcut has more than one name, not touched: " << path;
     out.reset();
-    return Opened::kRefused;
+    return false;
   }
-  return how;
+  return true;
 }
 
 }  // namespace
@@ -151,8 +145,7 @@ void RetargetShortcutsIn(const std::wstring& folder, const std::wstring& oldTarg
   for (const held::Member& member : members) {
     if (!IsShortcutCandidate(member.name, member.attributes)) continue;
     Candidate c{member.name, folder + L"\\" + member.name, {}};
-    if (OpenShortcut(held, c.name, c.path, c.file) != Opened::kRefused)
-      candidates.push_back(std::move(c));
+    if (OpenShortcut(held, c.name, c.path, c.file)) candidates.push_back(std::move(c));
   }
   // Listed again once every file is open: each must be its own member there.
   std::vector<held::Member> again;
