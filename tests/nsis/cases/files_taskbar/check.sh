@@ -39,10 +39,10 @@ grep -qF "|UpdatePinnedTaskbar|check taskbar shortcut: C:\\users\\" "$log" || { 
 grep -qF "update target path: $w\\old\\zurirideve.exe to: $w\\new\\zurirideve.exe" "$log" || { echo "log lacks the update line"; fail=1; }
 grep -qF -- "\\notes.txt--->" "$log" || { echo "the non-shortcut file was not tried"; fail=1; }
 grep -qE -- "\|error   \|.*\|GetShortcutTarget\|error: -?[0-9]+" "$log" || { echo "log lacks the unreadable-link error"; fail=1; }
-for step in "create ShellLink" "query PersistFile" "PersistFile->Load" "ShellLink->GetPath"; do
+for step in "create ShellLink" "query PersistStream" "PersistStream->Load" "ShellLink->GetPath"; do
   grep -qF "|GetShortcutTarget|$step" "$log" || { echo "log lacks GetShortcutTarget step $step"; fail=1; }
 done
-for step in "create ShellLink" "query PersistFile" "PersistFile->Load" "ShellLink->SetPath" "PersistFile->Save"; do
+for step in "create ShellLink" "query PersistStream" "PersistStream->Load" "ShellLink->SetPath" "PersistStream->Save"; do
   grep -qF "|SetShortcutTarget|$step" "$log" || { echo "log lacks SetShortcutTarget step $step"; fail=1; }
 done
 finish
