@@ -21,17 +21,29 @@ constexpr NTSTATUS kNameNotFound = NTSTATUS(0xC0000034L), kNoSuchFile = NTSTATUS
 using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
                                         PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
 using StatusToErrorFn = ULONG(NTAPI*)(NTSTATUS);
+using NtQueryDirectoryFileFn = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK,
+                                                PVOID, ULONG, ULONG, BOOLEAN, PUNICODE_STRING,
+                                                BOOLEAN);
+using NtQueryInformationFileFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+constexpr ULONG kFileIdBothDirectoryInformation = 37, kFileInternalInformation = 6;
+
+template <typename Fn>
+Fn Find(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 struct Ntdll {
   NtCreateFileFn create = nullptr;
   StatusToErrorFn toError = nullptr;
+  NtQueryDirectoryFileFn queryDirectory = nullptr;
+  NtQueryInformationFileFn queryInformation = nullptr;
   Ntdll() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (!ntdll) return;
-    create = reinterpret_cast<NtCreateFileFn>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
-    toError = reinterpret_cast<StatusToErrorFn>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    create = Find<NtCreateFileFn>(ntdll, "NtCreateFile");
+    toError = Find<StatusToErrorFn>(ntdll, "RtlNtStatusToDosError");
+    queryDirectory = Find<NtQueryDirectoryFileFn>(ntdll, "NtQueryDirectoryFile");
+    queryInformation = Find<NtQueryInformationFileFn>(ntdll, "NtQueryInformationFile");
   }
 };
 
@@ -40,12 +52,17 @@ const Ntdll& Nt() {
   return nt;
 }
 
-NTSTATUS Relative(HANDLE parent, std::wstring_view name, const Want& want, ULONG disposition,
-                  HANDLE& out) {
-  if (!Nt().create) return NTSTATUS(0xC0000002L);  // not implemented
+UNICODE_STRING TextOf(std::wstring_view name) {
   UNICODE_STRING text;
   text.Buffer = const_cast<wchar_t*>(name.data());
   text.Length = text.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
+  return text;
+}
+
+NTSTATUS Relative(HANDLE parent, std::wstring_view name, const Want& want, ULONG disposition,
+                  HANDLE& out) {
+  if (!Nt().create) return NTSTATUS(0xC0000002L);  // not implemented
+  UNICODE_STRING text = TextOf(name);
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
   IO_STATUS_BLOCK io{};
@@ -54,6 +71,35 @@ NTSTATUS Relative(HANDLE parent, std::wstring_view name, const Want& want, ULONG
   out = nullptr;
   return Nt().create(&out, want.access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io,
                      nullptr, FILE_ATTRIBUTE_NORMAL, want.share, disposition, options, nullptr, 0);
+}
+
+// Whether the parent's entry of that name is, right now, the very object the
+// handle holds and no link. Where opens follow links (Wine), a handle's path
+// is worked out again from its name when asked, so a name flipped to a link
+// for the open and back for the path check would pass that check alone; the
+// entry's identity is read from the folder itself. A fresh handle on the
+// parent: a listing keeps the first name it was asked for.
+bool EntryHolds(HANDLE parent, std::wstring_view name, HANDLE child) {
+  const Ntdll& nt = Nt();
+  if (!nt.queryDirectory || !nt.queryInformation) return true;  // the path check stands alone
+  Want again;
+  again.folder = true;
+  again.access = FILE_LIST_DIRECTORY;
+  again.share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE fresh = nullptr;
+  if (Relative(parent, L"", again, kFileOpen, fresh) != 0) return false;
+  win::Handle folder(fresh);
+  alignas(8) unsigned char buffer[sizeof(FILE_ID_BOTH_DIR_INFO) + 520 * sizeof(wchar_t)];
+  IO_STATUS_BLOCK io{};
+  UNICODE_STRING mask = TextOf(name);
+  if (nt.queryDirectory(folder.get(), nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
+                        kFileIdBothDirectoryInformation, TRUE, &mask, TRUE) != 0)
+    return false;
+  const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer);
+  if (entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+  LARGE_INTEGER id{};
+  if (nt.queryInformation(child, &io, &id, sizeof id, kFileInternalInformation) != 0) return false;
+  return entry->FileId.QuadPart == id.QuadPart;
 }
 
 void SetError(NTSTATUS status) {
@@ -143,7 +189,8 @@ Opened OpenChild(HANDLE parent, const std::wstring& parentFinal, std::wstring_vi
     const Facts facts = FactsOf(held.get());
     // Where links are opened as themselves, the attribute tells; where an
     // open follows them, the handle's path does.
-    if (!facts.ok || facts.reparsePoint || !IsOwnMember(held.get(), parentFinal, name)) {
+    if (!facts.ok || facts.reparsePoint || !IsOwnMember(held.get(), parentFinal, name) ||
+        !EntryHolds(parent, name, held.get())) {
       if (seenAt) *seenAt = FinalPath(held.get());
       SetLastError(ERROR_CANT_ACCESS_FILE);
       return Opened::kLink;
