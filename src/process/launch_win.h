@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 #include "win/scoped_win.h"
@@ -15,14 +17,31 @@ struct Launch {
 Launch ShellLaunch(const std::wstring& file, const std::wstring& parameters, bool elevate,
                    bool wantProcess);
 
-// The program file opened for reading with read sharing only: while it is
-// held nobody can write, replace, rename or delete it, so what was checked is
-// what starts. Empty when it cannot be opened so.
-win::Handle HoldForLaunch(const std::wstring& file);
+// A file held for reading with read sharing only, so that while it is held
+// nobody can write, replace, rename or delete it, and the plain final name of
+// what was opened (links on the way resolved by the open). Handing `path` on,
+// instead of the caller's path, keeps a link flipped afterwards from leading
+// anywhere else.
+struct HeldFile {
+  win::Handle handle;
+  std::wstring path;
+  explicit operator bool() const { return handle && !path.empty(); }
+};
 
-// Starts `file` only when it is signed by the publisher, holding it from
-// before the check until the program has started. `checked` tells whether it
-// passed the check.
+// Empty when the file cannot be opened so, has no plain final name, or its
+// final name does not lead back to the held file.
+HeldFile HoldFile(const std::wstring& file);
+
+// The final name of an open file or folder as the system reports it
+// ("\\?\C:\..."); empty when it cannot be read.
+std::wstring FinalNameOf(HANDLE handle);
+
+// Whether two handles are open on the same file.
+bool SameFile(HANDLE a, HANDLE b);
+
+// Starts `file` only when it is signed by the publisher: the held file is
+// checked, and the shell is given its final name while it is still held.
+// `checked` tells whether it passed the check.
 Launch CheckedLaunch(const std::wstring& file, const std::wstring& parameters, bool elevate,
                      bool wantProcess, bool& checked);
 

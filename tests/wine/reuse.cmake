@@ -1,6 +1,6 @@
 # Tests only, over the outputs of another Windows build folder (ZH_REUSE_BUILD)
 # of the same architecture: its DLL, test program, helper programs and
-# companion are linked into this folder, and its acceptance cases, test
+# companions are linked into this folder, and its acceptance cases, test
 # program and signed-file cases run here, in this folder's own prefix.
 if(NOT WIN32)
   message(FATAL_ERROR "ZH_REUSE_BUILD is for the Windows toolchains")
@@ -15,7 +15,7 @@ include("${_zh_tests}/wine/arch.cmake")
 if(NOT EXISTS "${_zh_from}/plugin/ZaraziHelper.dll")
   message(WARNING "${_zh_from} holds no built DLL yet: build it before running these tests")
 endif()
-foreach(dir plugin helpers companion)
+foreach(dir plugin helpers companion companion_dep)
   if(NOT EXISTS "${CMAKE_BINARY_DIR}/${dir}" AND NOT IS_SYMLINK "${CMAKE_BINARY_DIR}/${dir}")
     file(CREATE_LINK "${_zh_from}/${dir}" "${CMAKE_BINARY_DIR}/${dir}" SYMBOLIC)
   endif()
