@@ -88,4 +88,64 @@ run logs
 untouched logs
 [ "$(rows "$up/$LINKS_DB")" = "step_plain step_client_log step_backup step_logs" ] || bad "logs: rows '$(rows "$up/$LINKS_DB")'"
 rm "$real/Logs"
+
+# The store's side files, planted beside a store: files outside that they
+# lead to keep their size and bytes (a copy of each is kept to compare).
+SOUT="$ZH_WORK/store_outside" SREF="$ZH_WORK/store_ref"
+mkdir -p "$SOUT" "$SREF"
+python3 -c 'import random; random.seed(5); open("'"$SREF"'/shm.bin", "wb").write(random.randbytes(40000))'
+for f in damaged damaged_wal damaged_journal shm_sym; do echo "precious store $f" >"$SREF/$f.bin"; done
+cp "$SREF"/*.bin "$SOUT/"
+# store_untouched STEP NAME...: those outside files are as they were.
+store_untouched() {
+  local step=$1 f
+  shift
+  for f in "$@"; do
+    cmp -s "$SREF/$f.bin" "$SOUT/$f.bin" || bad "$step: $f.bin was changed or removed through a link: $(stat -c '%s bytes' "$SOUT/$f.bin" 2>&1)"
+  done
+}
+
+# shm: the shared-memory index of an existing store planted as a second name
+# of a file outside (SQLite's own open of it would size and map it).
+ln "$SOUT/shm.bin" "$up/$LINKS_DB-shm"
+run shm
+untouched shm
+store_untouched shm shm
+log="$up/dovaze_report.log"
+expect "refused to write $user_up\\$LINKS_DB-shm: the file has more than one hard link"
+# Refused, the store is kept for a later run, never set aside.
+case "$(rows "$up/$LINKS_DB")" in
+"step_plain step_client_log step_backup step_logs"*) ;;
+*) bad "shm: the store lost its rows: '$(rows "$up/$LINKS_DB")'" ;;
+esac
+rm -f "$up/$LINKS_DB-shm"
+
+# damaged: a damaged store whose set-aside names are links to files outside;
+# removing them to make room must not remove what they lead to.
+mv "$up/$LINKS_DB" "$ZH_WORK/store_before_damaged.db"
+rm -f "$up/$LINKS_DB"-*
+head -c 8192 /dev/zero | tr '\0' 'g' >"$up/$LINKS_DB"
+cp "$up/$LINKS_DB" "$ZH_WORK/garbage.db"
+ln -s "$SOUT/damaged.bin" "$up/$LINKS_DB.damaged"
+ln -s "$SOUT/damaged_wal.bin" "$up/$LINKS_DB.damaged-wal"
+ln -s "$SOUT/damaged_journal.bin" "$up/$LINKS_DB.damaged-journal"
+run damaged
+untouched damaged
+store_untouched damaged damaged damaged_wal damaged_journal
+[ ! -L "$up/$LINKS_DB.damaged" ] && cmp -s "$ZH_WORK/garbage.db" "$up/$LINKS_DB.damaged" ||
+  bad "damaged: the damaged store was not set aside"
+[ "$(rows "$up/$LINKS_DB")" = "step_damaged" ] || bad "damaged: rows '$(rows "$up/$LINKS_DB")'"
+expect_re "damaged db set aside as: .*\\\\Upgrade\\\\+$LINKS_DB\\.damaged"
+rm -f "$up/$LINKS_DB".damaged*
+
+# damaged_shm: the same with the damaged store's shared-memory index a link
+# (where links are opened as themselves it goes; under Wine it is left, and
+# the new store cannot use it either).
+rm -f "$up/$LINKS_DB"-*
+cp "$ZH_WORK/garbage.db" "$up/$LINKS_DB"
+ln -s "$SOUT/shm_sym.bin" "$up/$LINKS_DB-shm"
+run damaged_shm
+untouched damaged_shm
+store_untouched damaged_shm shm_sym
+cmp -s "$ZH_WORK/garbage.db" "$up/$LINKS_DB.damaged" || bad "damaged_shm: the damaged store was not set aside"
 finish
