@@ -25,7 +25,8 @@ using NtQueryDirectoryFileFn = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, PI
                                                 PVOID, ULONG, ULONG, BOOLEAN, PUNICODE_STRING,
                                                 BOOLEAN);
 using NtQueryInformationFileFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
-constexpr ULONG kFileIdBothDirectoryInformation = 37, kFileInternalInformation = 6;
+constexpr ULONG kFileIdBothDirectoryInformation = 37, kFileInternalInformation = 6,
+                kFileRenameInformation = 10;
 
 template <typename Fn>
 Fn Find(HMODULE module, const char* name) {
@@ -37,6 +38,7 @@ struct Ntdll {
   StatusToErrorFn toError = nullptr;
   NtQueryDirectoryFileFn queryDirectory = nullptr;
   NtQueryInformationFileFn queryInformation = nullptr;
+  NtQueryInformationFileFn setInformation = nullptr;  // the same shape
   Ntdll() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (!ntdll) return;
@@ -44,6 +46,7 @@ struct Ntdll {
     toError = Find<StatusToErrorFn>(ntdll, "RtlNtStatusToDosError");
     queryDirectory = Find<NtQueryDirectoryFileFn>(ntdll, "NtQueryDirectoryFile");
     queryInformation = Find<NtQueryInformationFileFn>(ntdll, "NtQueryInformationFile");
+    setInformation = Find<NtQueryInformationFileFn>(ntdll, "NtSetInformationFile");
   }
 };
 
@@ -230,7 +233,17 @@ bool RenameInto(HANDLE handle, HANDLE toParent, std::wstring_view name, bool rep
   info->RootDirectory = toParent;
   info->FileNameLength = DWORD(name.size() * sizeof(wchar_t));
   name.copy(info->FileName, name.size());
-  return SetFileInformationByHandle(handle, FileRenameInfo, info, DWORD(buffer.size())) != 0;
+  // The native call: Wine's Win32 wrapper refuses a rename relative to a
+  // folder handle (error 87), the native one carries it out.
+  if (!Nt().setInformation) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return false;
+  }
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status =
+      Nt().setInformation(handle, &io, info, ULONG(buffer.size()), kFileRenameInformation);
+  if (status != 0) SetError(status);
+  return status == 0;
 }
 
 }  // namespace zh::held

@@ -77,7 +77,10 @@ head -c 9000000 /dev/zero | tr '\0' 'x' >"$up/dovaze_report.log"
 ln -s "$OUT/backup.bin" "$up/dovaze_report.log.bak"
 run backup
 untouched backup
-[ -L "$up/dovaze_report.log.bak" ] || bad "backup: the planted link was replaced"
+# The rotation renames over the planted link: the link itself is replaced by
+# the old log, and what it led to is untouched (checked above).
+[ ! -L "$up/dovaze_report.log.bak" ] && [ "$(stat -c %s "$up/dovaze_report.log.bak")" -ge 9000000 ] ||
+  bad "backup: the old log did not replace the planted link"
 [ "$(stat -c %s "$up/dovaze_report.log")" -lt 9000000 ] || bad "backup: the log did not rotate"
 rm "$up/dovaze_report.log.bak"
 
