@@ -216,3 +216,19 @@ TEST_F(UserFileWin, TheStoresIndexFilePlantedAsAHardLinkIsNotMapped) {
   EXPECT_EQ(data.nFileSizeLow, 40000u);
   EXPECT_EQ(ReadAll(precious).substr(0, 8), L"pppppppp");
 }
+
+// The client log's rotation and the store's set-aside rename in the user's
+// folder by handle, replacing what is there; a name that is not there fails.
+TEST_F(UserFileWin, RenameByHandleReplacesTheTarget) {
+  WriteAll(user + L"\\a.log", "new");
+  WriteAll(user + L"\\a.log.bak", "old");
+  ASSERT_TRUE(
+      zh::userfile::RenameFile(user + L"\\a.log", user + L"\\a.log.bak", Channel::kDebugger))
+      << GetLastError();
+  EXPECT_EQ(ReadAll(user + L"\\a.log.bak"), L"new");
+  EXPECT_EQ(ReadAll(user + L"\\a.log"), L"<missing>");
+  EXPECT_FALSE(
+      zh::userfile::RenameFile(user + L"\\gone.log", user + L"\\x.log", Channel::kDebugger));
+  EXPECT_TRUE(zh::userfile::RemoveFile(user + L"\\a.log.bak", Channel::kDebugger));
+  EXPECT_EQ(ReadAll(user + L"\\a.log.bak"), L"<missing>");
+}
