@@ -1,13 +1,11 @@
 #pragma once
 // Decisions of the restart-time removal: whether others can re-point a path
-// before the restart carries it out, and the names of the folder the
-// plug-in moves such objects into first. Kept apart from the system calls so
-// they can be checked on every platform.
+// before the restart carries it out, and whether a handle holds what a path
+// names. Kept apart from the system calls so they can be checked on every
+// platform.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zh {
 
@@ -22,51 +20,50 @@ inline constexpr uint32_t kFileAll = 0x1F01FF;
 inline constexpr uint32_t kUnknown = 0xFFFFFFFF;
 }  // namespace access
 
-// An absolute path cut at its volume root: the root ("C:\", "\\server\share\")
-// and each longer prefix down to the path itself ("C:\a", "C:\a\b").
-// Nothing for a relative path or a bare root.
-struct PathSteps {
-  std::wstring root;
-  std::vector<std::wstring> below;
+// Where an absolute path's volume root ends: past "C:\" or "\\server\share\";
+// 0 for a relative path or a malformed one.
+size_t RootLength(std::wstring_view path);
+// Where the component that starts at or after `from` ends (a separator or
+// the path's end); the path's size when none is left.
+size_t NextStepEnd(std::wstring_view path, size_t from);
+
+// Whether others could re-point a path at one of its components, from what
+// they may do to the component's parent and to the component itself: delete
+// or rename the component, delete it from its parent, or rewrite the
+// security of either. A path can be re-pointed when any component can.
+bool StepRepointable(uint32_t parentRights, uint32_t ownRights);
+
+// One access-control entry, as far as the ordinary groups go.
+enum class Trustee : uint8_t {
+  kOrdinary,     // Everyone, Authenticated Users or Users
+  kOwnerRights,  // OWNER RIGHTS: the owner, whoever that is
+  kOther,
 };
-std::optional<PathSteps> SplitAtRoot(std::wstring_view path);
-
-// rights[0] are what others may do to the root, rights[i] to below[i-1].
-// The path can be re-pointed when someone else may delete or rename one of
-// its components, delete it from its parent, or rewrite the security of
-// either.
-bool OthersCanRepoint(const std::vector<uint32_t>& rights);
-
-// One access-control entry, as far as the rights of a set of accounts go.
 struct AceFacts {
   bool allow = true;
   bool inheritOnly = false;
   uint32_t mask = 0;
-  std::wstring sid;  // "S-1-1-0"
+  Trustee who = Trustee::kOther;
 };
-struct SecurityFacts {
-  bool hasDacl = true;  // false: a null DACL, which grants everyone everything
-  std::vector<AceFacts> dacl;
-  std::wstring owner;
+// The rights the entries of an access list give to the ordinary groups, fed
+// in order, the way an access check asks for the most it may have: a right
+// once denied stays denied, once granted stays granted. The owner may always
+// read and rewrite the security, unless an OWNER RIGHTS entry says otherwise.
+class OrdinaryRights {
+ public:
+  explicit OrdinaryRights(bool ownerOrdinary) : ownerOrdinary_(ownerOrdinary) {}
+  void Add(const AceFacts& ace);
+  uint32_t Result() const;
+
+ private:
+  bool ownerOrdinary_;
+  bool ownerRightsNamed_ = false;
+  uint32_t granted_ = 0, denied_ = 0;
 };
-// The rights the entries give to any of the accounts, the way an access
-// check asks for the most it may have: in order, a right once denied stays
-// denied, once granted stays granted. The owner may always read and rewrite
-// the security, unless an OWNER RIGHTS entry says otherwise.
-uint32_t RightsOf(const SecurityFacts& facts, const std::vector<std::wstring>& sids);
 
-// Everyone, Authenticated Users, Users: who counts as "others" when the
-// signed-in user is not known or is an administrator already.
-const std::vector<std::wstring>& OrdinaryGroups();
-
-// "ZaraziPending." and the value in 16 hex digits.
-std::wstring PendingFolderName(uint64_t random);
-// The name a moved member takes in that folder: "<index>.<name>", or the
-// index alone where that would be longer than a name may be.
-std::wstring PendingMemberName(uint32_t index, std::wstring_view name);
-
-// A final path as the system reports it ("\\?\C:\a", "\\?\UNC\srv\share\a")
-// in the spelling of an ordinary full path ("C:\a", "\\srv\share\a").
-std::wstring PlainFinalPath(std::wstring_view finalPath);
+// Whether a final path as the system reports it ("\\?\C:\a",
+// "\\?\UNC\srv\share\a") names the ordinary full path ("C:\a",
+// "\\srv\share\a"), letter case aside.
+bool FinalPathNames(std::wstring_view finalPath, std::wstring_view path);
 
 }  // namespace zh

@@ -64,9 +64,11 @@ class RestartRemovalWinTest : public testing::Test {
     for (HANDLE h : held_) CloseHandle(h);
     if (root_.empty()) return;
     zh::DeletePendingOperations(root_);
+    // The process keeps its pending folder for later tests: only what was
+    // moved into it goes (the case removes the folder afterwards).
     for (const std::wstring& pending : PendingFolders()) {
       zh::DeletePendingOperations(pending);
-      zh::EnsureRemoveDirectory(pending, {});
+      for (const std::wstring& moved : Listed(pending)) DeleteFileW(moved.c_str());
     }
     zh::EnsureRemoveDirectory(root_, {});
   }
@@ -102,17 +104,21 @@ class RestartRemovalWinTest : public testing::Test {
     held_.push_back(h);
     return path;
   }
-  static std::vector<std::wstring> PendingFolders() {
+  // The members of a folder that match the pattern, as full paths.
+  static std::vector<std::wstring> Listed(const std::wstring& folder,
+                                          const wchar_t* pattern = L"*") {
     std::vector<std::wstring> out;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(L"C:\\ZaraziPending.*", &found);
+    HANDLE find = FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return out;
     do {
-      out.push_back(std::wstring(L"C:\\") + found.cFileName);
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") out.push_back(folder + L"\\" + name);
     } while (FindNextFileW(find, &found));
     FindClose(find);
     return out;
   }
+  static std::vector<std::wstring> PendingFolders() { return Listed(L"C:", L"ZaraziPending.*"); }
 
   std::wstring root_;
   std::vector<HANDLE> held_;
@@ -130,14 +136,15 @@ TEST_F(RestartRemovalWinTest, HeldFileInFolderOthersCanChangeIsMovedOut) {
   EXPECT_FALSE(Exists(app)) << "emptied, so removed at once";
   const auto folders = PendingFolders();
   ASSERT_EQ(folders.size(), 1u);
-  const std::wstring moved = folders[0] + L"\\1.held.dll";
-  EXPECT_TRUE(Exists(moved));
+  const auto moved = Listed(folders[0]);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_TRUE(moved[0].ends_with(L".held.dll")) << moved[0];
   const auto list = PendingList();
   EXPECT_FALSE(Mentions(list, root_)) << "nothing scheduled by the path others can re-point";
   std::vector<std::wstring> ours;
   for (const std::wstring& s : list)
     if (Mentions({s}, folders[0])) ours.push_back(s);
-  EXPECT_EQ(ours, (std::vector<std::wstring>{L"\\??\\" + moved, L"\\??\\" + folders[0]}));
+  EXPECT_EQ(ours, (std::vector<std::wstring>{L"\\??\\" + moved[0], L"\\??\\" + folders[0]}));
 }
 
 TEST_F(RestartRemovalWinTest, HeldFileInFolderOnlyAdministratorsChangeIsScheduledInPlace) {
@@ -166,8 +173,7 @@ TEST_F(RestartRemovalWinTest, FileThatCannotBeMovedIsLeftUnscheduled) {
 
   EXPECT_TRUE(Exists(file));
   EXPECT_FALSE(Mentions(PendingList(), root_));
-  for (const std::wstring& folder : PendingFolders())
-    EXPECT_FALSE(Exists(folder + L"\\1.held.dll"));
+  for (const std::wstring& folder : PendingFolders()) EXPECT_TRUE(Listed(folder).empty());
 }
 
 TEST_F(RestartRemovalWinTest, MovedMembersOfOneVolumeShareOneFolder) {
@@ -182,12 +188,20 @@ TEST_F(RestartRemovalWinTest, MovedMembersOfOneVolumeShareOneFolder) {
   EXPECT_FALSE(Exists(b));
   const auto folders = PendingFolders();
   ASSERT_EQ(folders.size(), 1u);
+  const auto moved = Listed(folders[0]);
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_TRUE(moved[0].ends_with(L".same.dll") && moved[1].ends_with(L".same.dll"));
   const std::wstring f = L"\\??\\" + folders[0];
   std::vector<std::wstring> ours;
   for (const std::wstring& s : PendingList())
     if (Mentions({s}, folders[0])) ours.push_back(s);
   // The folder's own removal after each member, so one comes after the last.
-  EXPECT_EQ(ours, (std::vector<std::wstring>{f + L"\\1.same.dll", f, f + L"\\2.same.dll", f}));
+  ASSERT_EQ(ours.size(), 4u);
+  EXPECT_TRUE(ours[0].ends_with(L".same.dll"));
+  EXPECT_EQ(ours[1], f);
+  EXPECT_TRUE(ours[2].ends_with(L".same.dll"));
+  EXPECT_NE(ours[0], ours[2]);
+  EXPECT_EQ(ours[3], f);
 }
 
 // Where the program cannot make directory links (Wine's are made on the

@@ -59,9 +59,10 @@ if [ -f "$tests" ]; then
   rm -rf "$c/zh_restart_link" "$c/zh_restart_link_target"
   mkdir "$c/zh_restart_link_target"
   ln -s "$c/zh_restart_link_target" "$c/zh_restart_link"
+  rm -rf "$c"/ZaraziPending.*
   ZH_RESTART_LIST_LOCKED=1 ZH_RESTART_LINK='C:\zh_restart_link' ZH_RESTART_LINK_TARGET='C:\zh_restart_link_target' wine "$tests" --gtest_brief=1 --gtest_filter='RestartRemovalWin*' >"$ZH_WORK/unit.log" 2>&1 ||
     { cat "$ZH_WORK/unit.log"; bad "the Windows restart-removal tests failed"; }
 fi
 wine "$ZH_BUILD/helpers/f_pending.exe" delete
-rm -rf "$user_dir" "$protected_dir" "$c/zh_restart_link" "$c/zh_restart_link_target"
+rm -rf "$user_dir" "$protected_dir" "$c/zh_restart_link" "$c/zh_restart_link_target" "$c"/ZaraziPending.*
 finish
