@@ -81,4 +81,15 @@ bool FinalPathNames(std::wstring_view finalPath, std::wstring_view path) {
   return SameNameIgnoringCase(finalPath, path);
 }
 
+wchar_t* WriteNumber(wchar_t* out, uint64_t value, unsigned base, int width) {
+  wchar_t digits[20];
+  int n = 0;
+  do {
+    digits[n++] = L"0123456789abcdef"[value % base];
+    value /= base;
+  } while (value || n < width);
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
 }  // namespace zh

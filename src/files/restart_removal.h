@@ -66,4 +66,8 @@ class OrdinaryRights {
 // "\\srv\share\a"), letter case aside.
 bool FinalPathNames(std::wstring_view finalPath, std::wstring_view path);
 
+// Writes the value's digits in base 10 or 16, at least `width` of them
+// (zeros first), and returns where they end. Room for 20 is enough.
+wchar_t* WriteNumber(wchar_t* out, uint64_t value, unsigned base, int width);
+
 }  // namespace zh

@@ -169,10 +169,13 @@ bool MakePending(HANDLE others, const wchar_t* root) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
   bool made = false;
   for (int attempt = 0; attempt < 16 && !made; ++attempt) {
-    unsigned long long value = 0;
+    uint64_t value = 0;
     if (!RtlGenRandom(&value, sizeof value)) break;
+    // "<root>ZaraziPending.<16 hex digits>"
     wchar_t folder[MAX_PATH + 32];
-    swprintf(folder, std::size(folder), L"%lsZaraziPending.%016llx", root, value);
+    wchar_t* end = wcscpy(folder, root) + wcslen(root);
+    end = WriteNumber(wcscpy(end, L"ZaraziPending.") + 14, value, 16, 16);
+    *end = L'\0';
     g_pending.path = folder;
     made = CreateDirectoryW(folder, &attributes);
     if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
@@ -205,8 +208,8 @@ bool PendingOn(HANDLE others, const std::wstring& path) {
 bool LeftInPlace(const std::wstring& path, DWORD error) {
   // Wide text only: narrow appends would bring string code of their own into
   // this file, and the DLL's size is budgeted.
-  wchar_t code[24];
-  swprintf(code, std::size(code), L"left[%lu]: ", error);
+  wchar_t code[32] = L"left[";
+  wcscpy(WriteNumber(code + 5, error, 10, 1), L"]: ");
   ZH_LOG_AS(log::kError, kFunction)
       << L"in use and cannot be moved out of a folder others can change, " << code << path;
   return false;
@@ -238,9 +241,15 @@ bool MoveOutThenSchedule(HANDLE others, const std::wstring& path, const std::wst
   const wchar_t* target = rename->FileName;
   DWORD error = ERROR_ALREADY_EXISTS;
   for (int attempt = 0; attempt < 8 && error == ERROR_ALREADY_EXISTS; ++attempt) {
-    swprintf(rename->FileName, room, longName ? L"%ls\\%u" : L"%ls\\%u.%ls", g_pending.path.c_str(),
-             ++g_pending.moved, name);
-    rename->FileNameLength = DWORD(wcslen(target) * 2);
+    wchar_t* end = wcscpy(rename->FileName, g_pending.path.c_str()) + g_pending.path.size();
+    *end++ = L'\\';
+    end = WriteNumber(end, ++g_pending.moved, 10, 1);
+    if (!longName) {
+      *end++ = L'.';
+      end = wcscpy(end, name) + wcslen(name);
+    }
+    *end = L'\0';
+    rename->FileNameLength = DWORD((end - target) * 2);
     error =
         SetFileInformationByHandle(object.get(), FileRenameInfo, rename, DWORD(buffer.size() * 8))
             ? ERROR_SUCCESS
