@@ -5,8 +5,8 @@
 #include <ntsecapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cwchar>
 #include <iterator>
 #include <vector>
 
@@ -26,6 +26,11 @@ constexpr wchar_t kPendingSecurity[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kNoFollow = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
+// Copies the text and returns where it ends (not terminated).
+wchar_t* Put(wchar_t* out, std::wstring_view text) {
+  return std::copy(text.begin(), text.end(), out);
+}
+
 HANDLE OpenNoFollow(const wchar_t* path, DWORD access) {
   return CreateFileW(path, access | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                      kNoFollow, nullptr);
@@ -40,9 +45,10 @@ Trustee TrusteeOf(PSID sid) {
 uint32_t RightsOfOrdinary(PSID owner, PACL dacl) {
   if (!dacl) return access::kFileAll;  // a null DACL grants everyone everything
   OrdinaryRights rights(owner && TrusteeOf(owner) == Trustee::kOrdinary);
+  const auto* next = reinterpret_cast<const BYTE*>(dacl + 1);
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
-    ACE_HEADER* header = nullptr;
-    if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) continue;
+    const auto* header = reinterpret_cast<const ACE_HEADER*>(next);
+    next += header->AceSize;
     AceFacts ace;
     ace.inheritOnly = header->AceFlags & INHERIT_ONLY_ACE;
     if (header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE) {
@@ -161,7 +167,7 @@ Pending g_pending;
 // Made with create-only semantics, so that nothing anyone prepared under that
 // name (a folder, a link) is taken; then checked that others cannot rename it
 // away either.
-bool MakePending(HANDLE others, const wchar_t* root) {
+bool MakePending(HANDLE others, std::wstring_view root) {
   PSECURITY_DESCRIPTOR sd = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPendingSecurity, SDDL_REVISION_1, &sd,
                                                             nullptr))
@@ -172,12 +178,10 @@ bool MakePending(HANDLE others, const wchar_t* root) {
     uint64_t value = 0;
     if (!RtlGenRandom(&value, sizeof value)) break;
     // "<root>ZaraziPending.<16 hex digits>"
-    wchar_t folder[MAX_PATH + 32];
-    wchar_t* end = wcscpy(folder, root) + wcslen(root);
-    end = WriteNumber(wcscpy(end, L"ZaraziPending.") + 14, value, 16, 16);
-    *end = L'\0';
-    g_pending.path = folder;
-    made = CreateDirectoryW(folder, &attributes);
+    wchar_t hex[16];
+    WriteNumber(hex, value, 16, 16);
+    g_pending.path.assign(root).append(L"ZaraziPending.").append(hex, 16);
+    made = CreateDirectoryW(g_pending.path.c_str(), &attributes);
     if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   LocalFree(sd);
@@ -186,19 +190,19 @@ bool MakePending(HANDLE others, const wchar_t* root) {
     SetLastError(ERROR_ACCESS_DENIED);  // others can change the volume's root
     made = false;
   }
-  g_pending.rootLength = made ? wcslen(root) : 0;
+  g_pending.rootLength = made ? root.size() : 0;
   g_pending.moved = 0;
   return made;
 }
 
+// On the root of the path's drive or share: a volume mounted in a folder
+// below it is another volume, and its members then stay where they are.
 bool PendingOn(HANDLE others, const std::wstring& path) {
-  wchar_t root[MAX_PATH] = {};
-  if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH - 1)) return false;
-  size_t n = wcslen(root);
-  if (n == 0 || root[n - 1] != L'\\') root[n++] = L'\\';
-  // Reused while it is on the same volume: only an administrator could take
-  // it away, its security and its parent's being what they are.
-  if (g_pending.rootLength == n && SameNameIgnoringCase({g_pending.path.c_str(), n}, {root, n}))
+  const std::wstring_view root(path.c_str(), RootLength(path));
+  // Reused while it is on the same root: only an administrator could take it
+  // away, its security and its parent's being what they are.
+  if (g_pending.rootLength == root.size() &&
+      SameNameIgnoringCase({g_pending.path.c_str(), root.size()}, root))
     return true;
   return MakePending(others, root);
 }
@@ -209,7 +213,7 @@ bool LeftInPlace(const std::wstring& path, DWORD error) {
   // Wide text only: narrow appends would bring string code of their own into
   // this file, and the DLL's size is budgeted.
   wchar_t code[32] = L"left[";
-  wcscpy(WriteNumber(code + 5, error, 10, 1), L"]: ");
+  *Put(WriteNumber(code + 5, error, 10, 1), L"]: ") = L'\0';
   ZH_LOG_AS(log::kError, kFunction)
       << L"in use and cannot be moved out of a folder others can change, " << code << path;
   return false;
@@ -231,22 +235,22 @@ bool MoveOutThenSchedule(HANDLE others, const std::wstring& path, const std::wst
     return LeftInPlace(path, ERROR_DIR_NOT_EMPTY);
   if (!PendingOn(others, full)) return LeftInPlace(path, GetLastError());
 
-  const wchar_t* name = full.c_str() + full.find_last_of(L'\\') + 1;
+  const std::wstring_view name = std::wstring_view(full).substr(full.find_last_of(L'\\') + 1);
   // "<index>.<name>", or the index alone where a name would grow too long.
-  const bool longName = wcslen(name) > 240;
+  const bool longName = name.size() > 240;
   // The new name is written straight into the rename's own record.
-  const size_t room = g_pending.path.size() + wcslen(name) + 16;
+  const size_t room = g_pending.path.size() + name.size() + 16;
   std::vector<uint64_t> buffer((sizeof(FILE_RENAME_INFO) + room * 2) / 8 + 1);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   const wchar_t* target = rename->FileName;
   DWORD error = ERROR_ALREADY_EXISTS;
   for (int attempt = 0; attempt < 8 && error == ERROR_ALREADY_EXISTS; ++attempt) {
-    wchar_t* end = wcscpy(rename->FileName, g_pending.path.c_str()) + g_pending.path.size();
+    wchar_t* end = Put(rename->FileName, g_pending.path);
     *end++ = L'\\';
     end = WriteNumber(end, ++g_pending.moved, 10, 1);
     if (!longName) {
       *end++ = L'.';
-      end = wcscpy(end, name) + wcslen(name);
+      end = Put(end, name);
     }
     *end = L'\0';
     rename->FileNameLength = DWORD((end - target) * 2);
