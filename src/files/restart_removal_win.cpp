@@ -236,29 +236,21 @@ bool MoveOutThenSchedule(HANDLE others, const std::wstring& path, const std::wst
   if (!PendingOn(others, full)) return LeftInPlace(path, GetLastError());
 
   const std::wstring_view name = std::wstring_view(full).substr(full.find_last_of(L'\\') + 1);
-  // "<index>.<name>", or the index alone where a name would grow too long.
-  const bool longName = name.size() > 240;
-  // The new name is written straight into the rename's own record.
+  // "<index>.<name>", written straight into the rename's own record; the
+  // folder is fresh and the index never repeats, so nothing is in the way.
   const size_t room = g_pending.path.size() + name.size() + 16;
   std::vector<uint64_t> buffer((sizeof(FILE_RENAME_INFO) + room * 2) / 8 + 1);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   const wchar_t* target = rename->FileName;
-  DWORD error = ERROR_ALREADY_EXISTS;
-  for (int attempt = 0; attempt < 8 && error == ERROR_ALREADY_EXISTS; ++attempt) {
-    wchar_t* end = Put(rename->FileName, g_pending.path);
-    *end++ = L'\\';
-    end = WriteNumber(end, ++g_pending.moved, 10, 1);
-    if (!longName) {
-      *end++ = L'.';
-      end = Put(end, name);
-    }
-    *end = L'\0';
-    rename->FileNameLength = DWORD((end - target) * 2);
-    error =
-        SetFileInformationByHandle(object.get(), FileRenameInfo, rename, DWORD(buffer.size() * 8))
-            ? ERROR_SUCCESS
-            : GetLastError();
-  }
+  wchar_t* end = Put(rename->FileName, g_pending.path);
+  *end++ = L'\\';
+  *(end = WriteNumber(end, ++g_pending.moved, 10, 1)) = L'.';
+  end = Put(end + 1, name);
+  rename->FileNameLength = DWORD((end - target) * 2);
+  const DWORD error =
+      SetFileInformationByHandle(object.get(), FileRenameInfo, rename, DWORD(buffer.size() * 8))
+          ? ERROR_SUCCESS
+          : GetLastError();
   if (error != ERROR_SUCCESS) return LeftInPlace(path, error);
   object.reset();
   ZH_LOG_AS(log::kInfo, kFunction) << L"moved out of reach: " << path << L" -> " << target;
