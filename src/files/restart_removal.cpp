@@ -49,6 +49,22 @@ bool StepRepointable(uint32_t parentRights, uint32_t ownRights) {
          (parentRights & (access::kDeleteChild | kSecurity));
 }
 
+Trustee TrusteeOfSid(const uint8_t* sid) {
+  // Revision 1, a count of sub-authorities, a six-byte authority (big-endian;
+  // only its last byte is ever set here), then the sub-authorities.
+  if (sid[0] != 1 || (sid[2] | sid[3] | sid[4] | sid[5] | sid[6])) return Trustee::kOther;
+  auto sub = [sid](int i) {
+    const uint8_t* p = sid + 8 + 4 * i;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  };
+  const uint32_t kind = uint32_t(sid[1]) << 8 | sid[7];  // count, authority
+  if ((kind == 0x101 && sub(0) == 0) ||                  // Everyone
+      (kind == 0x105 && sub(0) == 11) ||                 // Authenticated Users
+      (kind == 0x205 && sub(0) == 32 && sub(1) == 545))  // Users
+    return Trustee::kOrdinary;
+  return kind == 0x103 && sub(0) == 4 ? Trustee::kOwnerRights : Trustee::kOther;
+}
+
 void OrdinaryRights::Add(const AceFacts& ace) {
   if (ace.inheritOnly) return;
   const bool ownerRights = ace.who == Trustee::kOwnerRights;

@@ -39,6 +39,9 @@ enum class Trustee : uint8_t {
   kOwnerRights,  // OWNER RIGHTS: the owner, whoever that is
   kOther,
 };
+// Whom a SID in its binary form names, as far as these rules go.
+Trustee TrusteeOfSid(const uint8_t* sid);
+
 struct AceFacts {
   bool allow = true;
   bool inheritOnly = false;

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <aclapi.h>
-#include <ntsecapi.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -36,11 +35,7 @@ HANDLE OpenNoFollow(const wchar_t* path, DWORD access) {
                      kNoFollow, nullptr);
 }
 
-Trustee TrusteeOf(PSID sid) {
-  for (auto kind : {WinWorldSid, WinAuthenticatedUserSid, WinBuiltinUsersSid})
-    if (IsWellKnownSid(sid, kind)) return Trustee::kOrdinary;
-  return IsWellKnownSid(sid, WinCreatorOwnerRightsSid) ? Trustee::kOwnerRights : Trustee::kOther;
-}
+Trustee TrusteeOf(PSID sid) { return TrusteeOfSid(static_cast<const uint8_t*>(sid)); }
 
 uint32_t RightsOfOrdinary(PSID owner, PACL dacl) {
   if (!dacl) return access::kFileAll;  // a null DACL grants everyone everything
@@ -175,8 +170,10 @@ bool MakePending(HANDLE others, std::wstring_view root) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
   bool made = false;
   for (int attempt = 0; attempt < 16 && !made; ++attempt) {
-    uint64_t value = 0;
-    if (!RtlGenRandom(&value, sizeof value)) break;
+    // Unforeseeable enough: a name taken already only means another try.
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const uint64_t value = uint64_t(now.QuadPart) * 0x9E3779B97F4A7C15ull;
     // "<root>ZaraziPending.<16 hex digits>"
     wchar_t hex[16];
     WriteNumber(hex, value, 16, 16);
