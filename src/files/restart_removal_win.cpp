@@ -93,7 +93,7 @@ win::Handle OthersToken() {
 // the way, whose target's own folders would decide as well.
 uint32_t RightsOver(HANDLE others, const wchar_t* path, bool root) {
   win::Handle object(OpenNoFollow(path, READ_CONTROL));
-  BY_HANDLE_FILE_INFORMATION info{};
+  BY_HANDLE_FILE_INFORMATION info;  // read only once filled
   if (!object || !GetFileInformationByHandle(object.get(), &info)) return access::kUnknown;
   // Asked both ways: where opens follow links whatever is asked, the handle
   // describes the target, while the name's attributes still tell.
@@ -114,7 +114,7 @@ uint32_t RightsOver(HANDLE others, const wchar_t* path, bool root) {
   } else {
     GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
                             FILE_ALL_ACCESS};
-    PRIVILEGE_SET privileges{};
+    PRIVILEGE_SET privileges;
     DWORD privilegesSize = sizeof privileges;
     DWORD granted = 0;
     BOOL status = FALSE;
@@ -219,7 +219,7 @@ bool LeftInPlace(const std::wstring& path, DWORD error) {
 bool MoveOutThenSchedule(HANDLE others, const std::wstring& path, const std::wstring& full) {
   // Every sharing, so that a holder who allows renaming does not stop it.
   win::Handle object(OpenNoFollow(full.c_str(), DELETE));
-  BY_HANDLE_FILE_INFORMATION info{};
+  BY_HANDLE_FILE_INFORMATION info;  // read only once filled
   if (!object || !GetFileInformationByHandle(object.get(), &info))
     return LeftInPlace(path, GetLastError());
   // A link would still lead somewhere at the restart; a handle that went
