@@ -121,6 +121,26 @@ TEST(RestartRemoval, RightsOfTheOrdinaryGroups) {
   }
 }
 
+TEST(RestartRemoval, TrusteesBySidBytes) {
+  const struct {
+    std::vector<uint8_t> sid;
+    Trustee who;
+  } cases[] = {
+      {{1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, Trustee::kOrdinary},                  // S-1-1-0
+      {{1, 1, 0, 0, 0, 0, 0, 5, 11, 0, 0, 0}, Trustee::kOrdinary},                 // S-1-5-11
+      {{1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x21, 2, 0, 0}, Trustee::kOrdinary},  // S-1-5-32-545
+      {{1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0}, Trustee::kOther},     // S-1-5-32-544
+      {{1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0}, Trustee::kOther},                    // S-1-5-18
+      {{1, 1, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0}, Trustee::kOwnerRights},               // S-1-3-4
+      {{1, 1, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}, Trustee::kOther},                     // S-1-3-0
+      {{1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}, Trustee::kOther},  // another authority
+      {{2, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, Trustee::kOther},  // another revision
+      {{1, 5, 0, 0, 0, 0, 0, 5, 21, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xE9, 3, 0, 0},
+       Trustee::kOther},  // a user
+  };
+  for (const auto& c : cases) EXPECT_EQ(zh::TrusteeOfSid(c.sid.data()), c.who) << int(c.sid[7]);
+}
+
 TEST(RestartRemoval, FinalPathNamesThePath) {
   const struct {
     const wchar_t* final;
