@@ -7,9 +7,10 @@ namespace zh {
 
 // Schedules the object at the path (a file, or a directory that could not
 // be removed now) for deletion at the next restart. Where a less privileged
-// user could change what the path leads to, the object is first moved, by
-// handle, into a folder of the plug-in's own on its volume, and deleted from
-// there; what cannot be moved is left. True when the deletion is scheduled.
+// user could change what the path leads to, a file is first moved, by handle,
+// into a fresh folder of the plug-in's own on the path's drive or share, and
+// deleted from there (the folder after it); what cannot be moved, a directory
+// among them, is left and logged. True when the deletion is scheduled.
 bool ScheduleRemovalAtRestart(const std::wstring& path);
 
 }  // namespace zh
