@@ -9,6 +9,7 @@
 #include "files/held_win.h"
 #include "files/name_fold.h"
 #include "files/removal.h"
+#include "files/restart_removal_win.h"
 #include "files/user_file_win.h"
 #include "installer/installer_log.h"
 #include "process/processes_win.h"
@@ -20,9 +21,7 @@ namespace {
 constexpr char kRemoveDirectory[] = "EnsureRemoveDirectory";
 constexpr char kDeleteFile[] = "EnsureDeleteFile";
 
-bool ScheduleAtRestart(const std::wstring& path) {
-  return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
-}
+bool ScheduleAtRestart(const std::wstring& path) { return ScheduleRemovalAtRestart(path); }
 
 // Opens the object itself, never a link's target. Without delete sharing, so
 // that while it is held nobody can rename or replace it (a directory swapped
