@@ -4,10 +4,17 @@
 
 namespace dovaze {
 
+// Each text written by the library's own escaping (invalid UTF-8 replaced),
+// the object around them by hand: a map of texts needs no document.
 std::string ParamsToJson(const EventParams& params) {
-  nlohmann::json object = nlohmann::json::object();
-  for (const auto& [key, value] : params) object[key] = value;
-  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out = "{";
+  for (const auto& [key, value] : params) {
+    if (out.size() > 1) out += ',';
+    out += nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += ':';
+    out += nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  return out += '}';
 }
 
 namespace {
