@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/held_list_win.h"
 #include "files/held_win.h"
 #include "files/name_fold.h"
 #include "files/removal.h"
@@ -32,49 +33,8 @@ HANDLE OpenNoFollow(const std::wstring& path, DWORD access) {
                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-std::wstring FinalPath(HANDLE handle) {
-  std::wstring out(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD n = GetFinalPathNameByHandleW(handle, out.data(), DWORD(out.size()), 0);
-    if (n == 0) return {};
-    if (n < out.size()) {
-      out.resize(n);
-      return out;
-    }
-    out.resize(n + 1);
-  }
-  return {};
-}
-
-struct Listed {
-  std::wstring name;
-  uint32_t attributes = 0;
-};
-
-// The members of the directory the handle holds (not of whatever its path
-// names by now). False with the system error when the listing failed.
-bool ListByHandle(HANDLE dir, std::vector<Listed>& out, DWORD& error) {
-  std::vector<uint64_t> buffer(64 * 1024 / sizeof(uint64_t));
-  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
-  for (;;) {
-    if (!GetFileInformationByHandleEx(dir, kind, buffer.data(),
-                                      DWORD(buffer.size() * sizeof(uint64_t)))) {
-      error = GetLastError();
-      return error == ERROR_NO_MORE_FILES;
-    }
-    kind = FileIdBothDirectoryInfo;
-    const auto* base = reinterpret_cast<const BYTE*>(buffer.data());
-    for (size_t offset = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(base + offset);
-      Listed item;
-      item.name.assign(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-      item.attributes = entry->FileAttributes;
-      out.push_back(std::move(item));
-      if (entry->NextEntryOffset == 0) break;
-      offset += entry->NextEntryOffset;
-    }
-  }
-}
+using held::FinalPath;
+using Listed = held::Member;
 
 // What the handle holds, against the listing's entry and the path it must
 // have: its parent's final path and the member's name.
@@ -182,7 +142,7 @@ bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
   ZH_LOG_AS(log::kInfo, kRemoveDirectory) << "removing directory: " << path;
   std::vector<Listed> members;
   DWORD listError = 0;
-  const bool listed = ListByHandle(dir.get(), members, listError);
+  const bool listed = held::ListFolder(dir.get(), members, listError);
   if (!listed && members.empty()) {
     ZH_LOG_AS(log::kError, kRemoveDirectory) << "find failed: " << uint32_t(listError);
     return false;

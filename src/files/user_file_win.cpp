@@ -43,35 +43,16 @@ std::vector<std::wstring> NamedUserFolders() {
 
 namespace {
 
-std::wstring FinalPath(HANDLE h) {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFinalPathNameByHandleW(h, buf.data(), DWORD(buf.size()), FILE_NAME_NORMALIZED);
-    if (n == 0) return {};
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.resize(n + 1);
-  }
-}
-
 Found FromHandle(HANDLE h) {
   Found found;
-  // The two small queries, not GetFileInformationByHandle: that one also asks
-  // the volume for its serial number, which nothing here needs and which
-  // costs a round trip to the mount manager under Wine on every component.
-  FILE_STANDARD_INFO standard{};
-  FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) ||
-      !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
-    return found;
-  found.finalPath = FinalPath(h);
+  const held::Facts facts = held::FactsOf(h);
+  if (!facts.ok) return found;
+  found.finalPath = held::FinalPath(h);
   if (found.finalPath.empty()) return found;
   found.opened = true;
-  found.links = standard.NumberOfLinks;
-  found.isFile = !standard.Directory && !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  found.isLink = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  found.links = facts.links;
+  found.isFile = !facts.folder;
+  found.isLink = facts.reparsePoint;
   return found;
 }
 
@@ -86,7 +67,7 @@ HANDLE OpenForQuery(const std::wstring& path) {
 
 std::wstring ResolvedFolder(const std::wstring& folder) {
   win::Handle h(OpenForQuery(folder));
-  return h ? FinalPath(h.get()) : std::wstring();
+  return h ? held::FinalPath(h.get()) : std::wstring();
 }
 
 bool Exists(const std::wstring& path) {
