@@ -12,9 +12,11 @@ namespace inspector {
 std::optional<std::vector<Row>> ReadRows(const std::string& path, std::string& error) {
   try {
     SQLite::Database db(path, SQLite::OPEN_READONLY);
+    // Plain column reads only: the Windows build's SQLite is the DLL's, built
+    // without CAST and much else; the content BLOB reads as its bytes anyway.
     SQLite::Statement q(db,
                         "SELECT id, event_code, priority, report_count, event_time, "
-                        "last_upload_failed_time, running, CAST(event_content AS TEXT) "
+                        "last_upload_failed_time, running, event_content "
                         "FROM dovaze_events ORDER BY priority DESC, id ASC, report_count DESC");
     std::vector<Row> rows;
     while (q.executeStep()) {
