@@ -127,7 +127,7 @@ bool Collector::Open() {
     if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
       std::fprintf(f, "%d\n", port_);
       std::fclose(f);
-      std::rename(tmp.c_str(), options_.port_file.c_str());
+      RenameOver(tmp, options_.port_file);
     }
   }
   return true;

@@ -32,5 +32,8 @@ void Close(Socket s);
 void Reset(Socket s);
 
 bool FileExists(const std::string& path);
+// Renames `from` to `to`, replacing a file already there in one step (the
+// port file is never seen half written).
+bool RenameOver(const std::string& from, const std::string& to);
 
 }  // namespace collector
