@@ -29,6 +29,11 @@ set(ZH_SQLITE_DEFS SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT
 #               across indexes, INSERT ... SELECT copies, DELETE without
 #               WHERE) and automatic indexes (the store's one table has the
 #               index its queries need)
+# What the omissions cost code that reads the store's files (the inspector
+# and the Windows test program link this SQLite too): no CAST; and with
+# SQLITE_OMIT_TEMPDB an unqualified sqlite_master (or sqlite_schema) resolves
+# to the temp schema, which has no b-tree: the query crashes (a null read in
+# sqlite3BtreeCursor). Name the schema, main.sqlite_master, which works.
 # Kept in on purpose: PRAGMA and WAL (the store runs in WAL mode and tunes its
 # sync level per write), the planner's use of declared indexes,
 # AUTOINCREMENT (row ids are never reused), floating point (POWER), DECLTYPE

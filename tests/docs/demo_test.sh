@@ -24,7 +24,9 @@ want 6 '^  \| (install_start|install_finish|plugin_loaded) +\|.*\| delivered +\|
 # Attempts of run 2's rows: 3 for a row tried in full; a row the run put
 # back untried once the service proved unreachable keeps its count.
 want 3 '^  \| (install_start|install_finish|plugin_loaded) +\|.*\| waited, delivered by run 3 \| +[0-3] \| +[0-9]+ \|$'
-want 3 '^ +[0-9]+  (install_start|install_finish|plugin_loaded) +0 +[0-3]  [0-9-]+ [0-9:]+Z  eligible now$'
+# The inspector's view of them: attempts this run, and a row that a later send
+# of the run set back to 0 before trying it marked as failed before.
+want 3 '^ +[0-9]+  (install_start|install_finish|plugin_loaded) +0 +([1-3]  [0-9-]+ [0-9:]+Z  eligible now|0  [0-9-]+ [0-9:]+Z  eligible now; failed in an earlier run)$'
 want 1 '^    3 rows waiting\.'
 want 1 '^    0 rows waiting\.'
 want 3 ' (install_start|install_finish|plugin_loaded) -> not delivered, waits in the database$'

@@ -4,10 +4,14 @@ which events it counts as kept and as duplicates (across restarts too), and
 what a trickled, flooded or stalled answer carries.
 
 Usage: collector_check.py ZH_COLLECTOR ZH_REPORT_RUN
+ZH_COLLECTOR may be a command line, e.g. "wine .../zh_collector.exe" for the
+Windows build (started from a Linux folder, Wine reads the Linux paths given
+to it on its Z: drive).
 One real request is captured from the native report client and replayed, so
 every case sends the same log_id.
 """
 import json
+import shlex
 import shutil
 import socket
 import subprocess
@@ -17,7 +21,7 @@ import threading
 import time
 from pathlib import Path
 
-collector, report_run = sys.argv[1], sys.argv[2]
+collector, report_run = shlex.split(sys.argv[1]), sys.argv[2]
 work = Path(tempfile.mkdtemp(prefix="zh-collector-check-"))
 failures = []
 
@@ -57,10 +61,11 @@ class Service:
         port_file.unlink(missing_ok=True)
         self.err = work / "collector.err"
         self.proc = subprocess.Popen(
-            [collector, "--listen", "127.0.0.1:0", "--out", str(out), "--quiet",
+            collector + ["--listen", "127.0.0.1:0", "--out", str(out), "--quiet",
              "--port-file", str(port_file)] + list(options),
             stdout=subprocess.DEVNULL, stderr=open(self.err, "wb"))
-        for _ in range(200):
+        # A Windows build under Wine takes a while longer to start.
+        for _ in range(1500):
             if port_file.exists():
                 break
             time.sleep(0.02)
@@ -142,6 +147,24 @@ err = service.err.read_text()
 check("a stalled request is noted, not decoded, not answered",
       "request 1 stalled after 8 bytes" in err and stalled == b"" and
       not (work / "s.jsonl").read_text().strip(), err.strip())
+
+service = Service(work / "d.jsonl", "--fault", "drop")
+try:
+    dropped = service.send(request)
+except (BrokenPipeError, ConnectionResetError):
+    dropped = b""
+service.stop()
+check("a dropped request is cut, not decoded, not answered",
+      dropped == b"" and not (work / "d.jsonl").read_text().strip())
+
+service = Service(work / "n.jsonl", "--no-listen")
+try:
+    socket.create_connection(("127.0.0.1", service.port), timeout=10).close()
+    refused = False
+except ConnectionRefusedError:
+    refused = True
+service.stop()
+check("--no-listen holds the port and refuses connections", refused)
 
 shutil.rmtree(work, ignore_errors=True)
 print("collector checks: " + ("ok" if not failures else f"{len(failures)} FAILED"))

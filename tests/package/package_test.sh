@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# The release zip: built by scripts/package.sh, it holds the conventional
-# layout; unpacked into a clean NSIS folder (a copy of the system's, with
-# nothing of ours) it builds the example installer with no extra paths, the
-# DLL reports the build's version, and the installer runs under Wine.
+# The release zip: built by scripts/package.sh (which builds what it packs),
+# it holds the conventional layout, and every part of it is used: unpacked
+# into a clean NSIS folder (a copy of the system's, with nothing of ours) the
+# example builds with no extra paths against each DLL, both DLLs carry the
+# build's version, and under Wine the 32-bit installer runs in a 32-bit
+# prefix and the 64-bit one in a 64-bit prefix, each sending its event to
+# Bin\zh_collector.exe; with the collector refusing, the event waits in the
+# report database, where Bin\zh_inspect.exe shows it, and a later run
+# delivers it.
 # Usage: package_test.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,15 +25,12 @@ zip=$("$src/scripts/package.sh" "$build" "$work/out" | tail -1)
 version=$(sed -n 's/^set(ZH_VERSION "\(.*\)")$/\1/p' "$src/cmake/settings.cmake")
 [ "$(basename "$zip")" = "ZaraziHelper-$version-dev.zip" ] || bad "zip name $(basename "$zip") (a development build)"
 listing=$(unzip -Z1 "$zip")
-for entry in Plugins/x86-unicode/ZaraziHelper.dll Include/ZaraziHelper.nsh \
-  Docs/ZaraziHelper/reference.md Docs/ZaraziHelper/README.md Docs/ZaraziHelper/zh_inspect.md \
-  Docs/ZaraziHelper/zh_collector.md Examples/ZaraziHelper/Example.nsi Bin/zh_inspect.exe \
-  LICENSE CHANGELOG.md; do
+for entry in Plugins/x86-unicode/ZaraziHelper.dll Plugins/amd64-unicode/ZaraziHelper.dll \
+  Include/ZaraziHelper.nsh Docs/ZaraziHelper/reference.md Docs/ZaraziHelper/README.md \
+  Docs/ZaraziHelper/zh_inspect.md Docs/ZaraziHelper/zh_collector.md \
+  Examples/ZaraziHelper/Example.nsi Bin/zh_inspect.exe Bin/zh_collector.exe LICENSE CHANGELOG.md; do
   grep -qxF "$entry" <<<"$listing" || bad "the zip lacks $entry"
 done
-if [ -f "$(dirname "$build")/win64/plugin/ZaraziHelper.dll" ]; then
-  grep -qxF Plugins/amd64-unicode/ZaraziHelper.dll <<<"$listing" || bad "the zip lacks the amd64 DLL"
-fi
 grep -q "^## $version" "$src/CHANGELOG.md" || bad "CHANGELOG.md has no entry for $version"
 
 nsis="$work/nsis"
@@ -38,25 +40,112 @@ export NSISDIR=$nsis
 mkdir -p "$work/example"
 cp "$nsis/Examples/ZaraziHelper/Example.nsi" "$work/example/"
 (cd "$work/example" && makensis -V2 Example.nsi >makensis.log 2>&1) || { cat "$work/example/makensis.log"; bad "the example did not build"; }
-printf '!getdllversion "%s" V_\n!if "${V_1}.${V_2}.${V_3}" != "%s"\n!error "DLL version ${V_1}.${V_2}.${V_3}"\n!endif\nUnicode true\nOutFile v.exe\nSection\nSectionEnd\n' \
-  "$nsis/Plugins/x86-unicode/ZaraziHelper.dll" "$version" >"$work/example/version.nsi"
-(cd "$work/example" && makensis -V1 version.nsi) || bad "the DLL does not carry version $version"
+mkdir -p "$work/example64"
+cp "$nsis/Examples/ZaraziHelper/Example.nsi" "$work/example64/"
+(cd "$work/example64" && makensis -V2 "-XTarget amd64-unicode" Example.nsi >makensis.log 2>&1) ||
+  { cat "$work/example64/makensis.log"; bad "the example did not build for amd64"; }
+file "$work/example64/ZaraziHelperExample.exe" | grep -q x86-64 || bad "the amd64 example is no 64-bit program"
+for arch in x86 amd64; do
+  printf '!getdllversion "%s" V_\n!if "${V_1}.${V_2}.${V_3}" != "%s"\n!error "DLL version ${V_1}.${V_2}.${V_3}"\n!endif\nUnicode true\nOutFile v.exe\nSection\nSectionEnd\n' \
+    "$nsis/Plugins/$arch-unicode/ZaraziHelper.dll" "$version" >"$work/example/version.nsi"
+  (cd "$work/example" && makensis -V1 version.nsi) || bad "the $arch DLL does not carry version $version"
+done
 
+port=$(sed -n 's/^ZH_COLLECT_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+# Bin\zh_collector.exe on the port the development DLL reports to, in the
+# current prefix, until collector_down. Usage: collector_up DIR [OPTIONS...]
+collector_up() {
+  local dir=$1; shift
+  mkdir -p "$dir"; rm -f "$dir/port"; touch "$dir/running"
+  wine "$nsis/Bin/zh_collector.exe" --listen "127.0.0.1:$port" --quiet \
+    --out "$(winpath "$dir/events.jsonl")" --port-file "$(winpath "$dir/port")" \
+    --while-exists "$(winpath "$dir/running")" "$@" >"$dir/collector.out" 2>"$dir/collector.err" &
+  collector_pid=$!
+  for _ in $(seq 300); do [ -s "$dir/port" ] && return 0; sleep 0.1; done
+  bad "zh_collector.exe did not start: $(cat "$dir/collector.err")"
+}
+collector_down() { rm -f "$1/running"; wait "$collector_pid" || true; }
+# One run of an example installer; it must finish its work.
+example() { # example EXE LOGDIR LABEL
+  rm -f "$2"/zh_example_*.log
+  timeout 60 wine "$1" /S >"$work/wine-$3.log" 2>&1 || bad "the $3 example installer failed"
+  grep -qF "example installer finished" "$2"/zh_example_*.log 2>/dev/null ||
+    bad "the $3 example installer did not finish its work"
+}
+# The events a collector received, as "fault event_code result log_id" lines.
+received() {
+  python3 - "$1/events.jsonl" <<'PY'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    e = json.loads(line)
+    p = e["params"]
+    print(e["fault"], e["event_code"], p.get("result", "-"), p.get("log_id", "-"))
+PY
+}
+
+# ---- the x86 DLL in a 32-bit prefix
 . "$src/tests/wine/env.sh" "$build"
 logdir="$(zh_wine_appdata)/Ruzavor/ZaraziPrivate/Global/Logs"
-rm -f "$logdir"/zh_example_*.log
-if [ -f "$work/example/ZaraziHelperExample.exe" ]; then
-  timeout 60 wine "$work/example/ZaraziHelperExample.exe" /S >"$work/example/wine.log" 2>&1 || bad "the example installer failed"
-  grep -qF "example installer finished" "$logdir"/zh_example_*.log 2>/dev/null || bad "the example installer did not finish its work"
-fi
-# The shipped inspector runs on Windows: its usage, and a clear failure for
-# a database that is not there (which it must not create).
+reports="$(zh_wine_appdata)/Ruzavor/ZaraziPrivate/Global/Upgrade"
 insp="$nsis/Bin/zh_inspect.exe"
+rm -rf "$reports"
+exe32="$work/example/ZaraziHelperExample.exe"
+# The collector refuses: the event reaches it and then waits in the database.
+collector_up "$work/refused" --fault refuse
+example "$exe32" "$logdir" x86
+collector_down "$work/refused"
+grep -q "^refuse install_finish 0 " <<<"$(received "$work/refused")" ||
+  bad "zh_collector.exe did not receive the refused event: $(cat "$work/refused/events.jsonl" "$work/refused/collector.err")"
+# zh_inspect.exe on that database, from the user's own report folder.
+db=$(ls "$reports"/sv_*_05.db 2>/dev/null | head -1)
+sum=$(md5sum <"$db" 2>/dev/null || true)
+set +e
+listing=$(wine "$insp" 2>&1); rc=$?
+set -e
+row='^ *([0-9]+)  install_finish +0 +([0-9]+)  (20[0-9-]+ [0-9:]+Z)  eligible'
+if [ $rc = 0 ] && [[ $(grep "install_finish" <<<"$listing") =~ $row ]]; then
+  id=${BASH_REMATCH[1]} attempts=${BASH_REMATCH[2]}
+  [ "$attempts" -ge 1 ] || bad "zh_inspect.exe shows $attempts attempts for a refused event: $listing"
+  grep -q "^1 row waiting" <<<"$listing" || bad "zh_inspect.exe: not one row waiting: $listing"
+  params=$(wine "$insp" --params "$id" 2>&1) || bad "zh_inspect.exe --params $id: $params"
+  grep -q "^result = 0" <<<"$params" || bad "zh_inspect.exe --params $id: $params"
+else
+  bad "zh_inspect.exe on the installer's database: exit $rc, '$listing'"
+fi
+[ "$(md5sum <"$db")" = "$sum" ] || bad "zh_inspect.exe changed the database"
+# The collector answers: the next run delivers the waiting event and its own.
+collector_up "$work/taken"
+example "$exe32" "$logdir" x86
+collector_down "$work/taken"
+got=$(received "$work/taken")
+[ "$(grep -c "^none install_finish 0 " <<<"$got")" = 2 ] &&
+  [ "$(awk '{print $4}' <<<"$got" | sort -u | wc -l)" = 2 ] ||
+  bad "zh_collector.exe did not receive the waiting event and the new one: $got"
+grep -q "^0 rows waiting" <<<"$(wine "$insp" 2>&1)" || bad "events still wait after delivery"
 wine "$insp" --help 2>/dev/null | grep -q "read-only and never changed" || bad "zh_inspect.exe --help"
+wine "$nsis/Bin/zh_collector.exe" --help 2>/dev/null | grep -q "fault MODE" || bad "zh_collector.exe --help"
 set +e
 msg=$(wine "$insp" 'C:\no\such\sv_X_05.db' 2>&1 >/dev/null); rc=$?
 set -e
 [ $rc = 1 ] && grep -q "cannot read" <<<"$msg" || bad "zh_inspect.exe on a missing database: exit $rc, '$msg'"
+wineserver -k 2>/dev/null || true
 
-[ $fail = 0 ] && echo "ok   $(basename "$zip"): layout, clean NSIS build, version $version, runs"
+# ---- the amd64 DLL in a 64-bit prefix of this test's own (the 64-bit
+# build's settings say which host that is)
+(
+  export ZH_WINEPREFIX="$build/wineprefix-package64"
+  . "$src/tests/wine/env.sh" "$(dirname "$build")/win64"
+  [ "$ZH_WINE_ARCH" = win64 ] || { bad "no 64-bit host for the amd64 installer"; exit 1; }
+  zh_ensure_prefix
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  collector_up "$work/taken64"
+  example "$work/example64/ZaraziHelperExample.exe" "$(zh_wine_appdata)/Ruzavor/ZaraziPrivate/Global/Logs" amd64
+  collector_down "$work/taken64"
+  grep -q "^none install_finish 0 " <<<"$(received "$work/taken64")" ||
+    bad "zh_collector.exe did not receive the amd64 installer's event: $(cat "$work/taken64/collector.err")"
+  exit $fail
+) || fail=1
+
+[ $fail = 0 ] && echo "ok   $(basename "$zip"): layout, both DLLs built and run, events collected and inspected"
 exit $fail

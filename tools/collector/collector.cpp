@@ -1,17 +1,12 @@
 #include "collector.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "listener.h"
 #include "report/service/service_side.h"
 
 namespace collector {
@@ -21,21 +16,21 @@ namespace {
 constexpr size_t kMaxRequestBytes = 1 << 20;
 constexpr int kReceiveTimeoutSec = 10;
 
-void SendAll(int fd, const std::string& bytes) {
+void SendAll(Socket fd, const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    long n = Send(fd, bytes.data() + sent, bytes.size() - sent);
     if (n <= 0) return;
     sent += size_t(n);
   }
 }
 
 // Reads until the client shuts its side down (it does after the frame).
-std::string ReadRequest(int fd) {
+std::string ReadRequest(Socket fd) {
   std::string data;
   char buf[4096];
   for (;;) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    long n = Receive(fd, buf, sizeof buf);
     if (n <= 0) break;
     data.append(buf, size_t(n));
     if (data.size() > kMaxRequestBytes) break;
@@ -45,24 +40,23 @@ std::string ReadRequest(int fd) {
 
 // Sends `bytes` then filler, one byte every `gap_ms`, until `total_ms` have
 // passed or the client has gone: an answer that never quite ends.
-void Trickle(int fd, const std::string& bytes, int total_ms, int gap_ms) {
+void Trickle(Socket fd, const std::string& bytes, int total_ms, int gap_ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(total_ms);
   for (size_t i = 0; std::chrono::steady_clock::now() < end; ++i) {
     char byte = i < bytes.size() ? bytes[i] : '\0';
-    if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return;
+    if (Send(fd, &byte, 1) != 1) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
   }
 }
 
 // Sends `bytes` then filler as fast as the client takes it, until `total_ms`
 // have passed, `limit` bytes have gone or the client has gone.
-void Flood(int fd, const std::string& bytes, int total_ms, long long limit) {
+void Flood(Socket fd, const std::string& bytes, int total_ms, long long limit) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(total_ms);
   SendAll(fd, bytes);
   const std::string filler(64 * 1024, '\x5a');
   for (long long sent = 0; sent < limit && std::chrono::steady_clock::now() < end;) {
-    ssize_t n = ::send(fd, filler.data(), size_t(std::min<long long>(limit - sent, filler.size())),
-                       MSG_NOSIGNAL);
+    long n = Send(fd, filler.data(), size_t(std::min<long long>(limit - sent, filler.size())));
     if (n <= 0) return;
     sent += n;
   }
@@ -83,12 +77,6 @@ bool Taken(Fault fault) {
     default:
       return false;
   }
-}
-
-void Reset(int fd) {
-  linger hard{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-  ::close(fd);
 }
 
 }  // namespace
@@ -124,25 +112,12 @@ bool Collector::Open() {
     std::fprintf(stderr, "zh_collector: cannot open %s\n", options_.out_path.c_str());
     return false;
   }
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  int on = 1;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(uint16_t(options_.port));
-  if (inet_pton(AF_INET, options_.host.c_str(), &at.sin_addr) != 1) {
-    std::fprintf(stderr, "zh_collector: not an IPv4 address: %s\n", options_.host.c_str());
+  std::string error;
+  listener_ = BindListener(options_.host, options_.port, options_.listen, port_, error);
+  if (listener_ == kNoSocket) {
+    std::fprintf(stderr, "zh_collector: %s\n", error.c_str());
     return false;
   }
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-      (options_.listen && ::listen(listener_, 128) != 0)) {
-    std::fprintf(stderr, "zh_collector: cannot bind %s:%d: %s\n", options_.host.c_str(),
-                 options_.port, std::strerror(errno));
-    return false;
-  }
-  socklen_t len = sizeof at;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &len);
-  port_ = ntohs(at.sin_port);
   if (!options_.quiet)
     std::fprintf(stderr, "zh_collector: %s %s:%d\n",
                  options_.listen ? "listening on" : "bound, not listening,", options_.host.c_str(),
@@ -152,7 +127,7 @@ bool Collector::Open() {
     if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
       std::fprintf(f, "%d\n", port_);
       std::fclose(f);
-      std::rename(tmp.c_str(), options_.port_file.c_str());
+      RenameOver(tmp, options_.port_file);
     }
   }
   return true;
@@ -162,7 +137,7 @@ void Collector::Serve() {
   if (!options_.while_exists.empty()) {
     std::thread([path = options_.while_exists] {
       for (;;) {
-        if (access(path.c_str(), F_OK) != 0) std::_Exit(0);
+        if (!FileExists(path)) std::_Exit(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     }).detach();
@@ -171,8 +146,8 @@ void Collector::Serve() {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
   for (;;) {
-    int connection = ::accept(listener_, nullptr, nullptr);
-    if (connection < 0) continue;
+    Socket connection = Accept(listener_);
+    if (connection == kNoSocket) continue;
     int number = ++accepted_;
     std::thread([this, connection, number] { Handle(connection, number); }).detach();
   }
@@ -188,24 +163,23 @@ void Collector::Record(const std::string& line) {
   }
 }
 
-void Collector::Handle(int connection, int number) {
+void Collector::Handle(Socket connection, int number) {
   Fault fault = options_.faults.For(number);
-  timeval wait{kReceiveTimeoutSec, 0};
-  setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  SetReceiveTimeout(connection, kReceiveTimeoutSec);
   if (fault == Fault::kDrop) {
     // Take a little of the request, then cut the connection.
     char some[8];
-    (void)::recv(connection, some, sizeof some, 0);
+    (void)Receive(connection, some, sizeof some);
     Reset(connection);
     return;
   }
   if (fault == Fault::kStall) {
     // Take a little of the request, then neither read on nor answer.
     char some[8];
-    ssize_t got = ::recv(connection, some, sizeof some, 0);
-    std::fprintf(stderr, "zh_collector: request %d stalled after %zd bytes\n", number, got);
+    long got = Receive(connection, some, sizeof some);
+    std::fprintf(stderr, "zh_collector: request %d stalled after %ld bytes\n", number, got);
     std::this_thread::sleep_for(std::chrono::milliseconds(options_.hang_ms));
-    ::close(connection);
+    Close(connection);
     return;
   }
   std::string request = ReadRequest(connection);
@@ -214,7 +188,7 @@ void Collector::Handle(int connection, int number) {
   if (!dovaze::DecodeRequestFrame(request, decoded, &error)) {
     std::fprintf(stderr, "zh_collector: request %d (%zu bytes) does not decode: %s\n", number,
                  request.size(), error.c_str());
-    ::close(connection);
+    Close(connection);
     return;
   }
   for (const auto& event : decoded.events) {
@@ -258,7 +232,7 @@ void Collector::Handle(int connection, int number) {
     case Fault::kStall:
       break;
   }
-  ::close(connection);
+  Close(connection);
 }
 
 }  // namespace collector

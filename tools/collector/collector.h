@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fault_plan.h"
+#include "listener.h"
 
 namespace collector {
 
@@ -38,14 +39,14 @@ class Collector {
   int port() const { return port_; }
 
  private:
-  void Handle(int connection, int number);
+  void Handle(Socket connection, int number);
   void Record(const std::string& line);
   // Whether log_id was kept before; keeps it now when `taken`.
   bool SeenBefore(const std::string& log_id, bool taken);
   void LoadSeen();
 
   Options options_;
-  int listener_ = -1;
+  Socket listener_ = kNoSocket;
   int port_ = 0;
   std::atomic<int> accepted_{0};
   std::mutex out_mutex_;

@@ -1,5 +1,4 @@
 // zh_collector: a local stand-in for the collection service.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +120,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::signal(SIGPIPE, SIG_IGN);
+  if (!collector::StartSockets()) {
+    std::fprintf(stderr, "zh_collector: the sockets library does not start\n");
+    return 1;
+  }
   collector::Collector service(options);
   if (!service.Open()) return 1;
   service.Serve();

@@ -15,9 +15,10 @@ namespace {
 const char kHelp[] =
     "Usage: zh_inspect [--params ID] [--now SECONDS] [DATABASE]\n"
     "Lists every report request waiting in a ZaraziHelper report database: event\n"
-    "code, priority, attempts, last failure (UTC) and whether the retry back-off\n"
-    "lets a running client load it now or from when. The database is opened\n"
-    "read-only and never changed.\n"
+    "code, priority, attempts in this run of the report client (every start of it\n"
+    "sets them to 0), last failure (UTC, kept across runs) and whether the retry\n"
+    "back-off lets a running client load it now or from when. The database is\n"
+    "opened read-only and never changed.\n"
     "\n"
     "  DATABASE       the sv_<app key>_05.db file (default: %s in the current\n"
     "                 user's report folder, %s)\n"

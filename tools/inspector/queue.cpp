@@ -12,9 +12,11 @@ namespace inspector {
 std::optional<std::vector<Row>> ReadRows(const std::string& path, std::string& error) {
   try {
     SQLite::Database db(path, SQLite::OPEN_READONLY);
+    // Plain column reads only: the Windows build's SQLite is the DLL's, built
+    // without CAST and much else; the content BLOB reads as its bytes anyway.
     SQLite::Statement q(db,
                         "SELECT id, event_code, priority, report_count, event_time, "
-                        "last_upload_failed_time, running, CAST(event_content AS TEXT) "
+                        "last_upload_failed_time, running, event_content "
                         "FROM dovaze_events ORDER BY priority DESC, id ASC, report_count DESC");
     std::vector<Row> rows;
     while (q.executeStep()) {
@@ -60,10 +62,19 @@ std::string UtcText(int64_t seconds) {
 namespace {
 
 std::string Verdict(const Row& r, int64_t now) {
-  if (r.running) return "held by a running client";
-  if (dovaze::EligibleAt(r.report_count, r.last_failed, now)) return "eligible now";
-  int64_t from = dovaze::EligibleFrom(r.report_count, r.last_failed);
-  return "eligible at " + UtcText(from) + " (in " + std::to_string(from - now) + " s)";
+  std::string verdict;
+  if (r.running) {
+    verdict = "held by a running client";
+  } else if (dovaze::EligibleAt(r.report_count, r.last_failed, now)) {
+    verdict = "eligible now";
+  } else {
+    int64_t from = dovaze::EligibleFrom(r.report_count, r.last_failed);
+    verdict = "eligible at " + UtcText(from) + " (in " + std::to_string(from - now) + " s)";
+  }
+  // The count restarts with every run, the failure time does not: without
+  // this a row that has failed again and again reads as never tried.
+  if (r.report_count == 0 && r.last_failed != 0) verdict += "; failed in an earlier run";
+  return verdict;
 }
 
 }  // namespace
@@ -74,6 +85,8 @@ std::string FormatRows(const std::vector<Row>& rows, int64_t now) {
   std::snprintf(line, sizeof line, "%6s  %-30s %4s %8s  %-21s %s\n", "id", "event", "prio",
                 "attempts", "last failure", "back-off");
   out += line;
+  std::snprintf(line, sizeof line, "%6s  %-30s %4s %8s  %s\n", "", "", "", "this run", "(UTC)");
+  out += line;
   for (const auto& r : rows) {
     std::string failed = r.last_failed == 0 ? "never" : UtcText(r.last_failed);
     std::snprintf(line, sizeof line, "%6lld  %-30s %4lld %8lld  %-21s %s\n", (long long)r.id,
@@ -81,13 +94,15 @@ std::string FormatRows(const std::vector<Row>& rows, int64_t now) {
                   failed.c_str(), Verdict(r, now).c_str());
     out += line;
   }
-  out += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") + " waiting.";
+  out += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") + " waiting.\n";
   if (!rows.empty()) {
     out +=
-        " The next run of the report client resets attempts to 0, so it sends every row at its "
-        "first send; the back-off applies while one run keeps failing.";
+        "Attempts count the current (or last) run of the report client only: every start of "
+        "it\nsets them to 0 and keeps the last failure, so it sends every row at its first "
+        "send.\nThe back-off reads both: under 10 attempts a row goes at once; with n >= 10 it "
+        "waits\nuntil more than (n-2)^2 seconds have passed since its last failure.\n";
   }
-  return out + "\n";
+  return out;
 }
 
 std::string FormatParams(const Row& row) {

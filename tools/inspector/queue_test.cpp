@@ -100,6 +100,41 @@ TEST_F(QueueTest, VerdictsMatchWhatTheStoreLoads) {
   EXPECT_NE(inspector::FormatRows(*rows, now).find("held by a running client"), std::string::npos);
 }
 
+// A row that failed its three attempts, then a later run of the client: the
+// store sets its count back to 0 but keeps the failure time, and the listing
+// says so rather than showing a row that was never tried.
+TEST_F(QueueTest, RowFailedInAnEarlierRunReadsAsSuch) {
+  auto r = dovaze::DovazeRequest::Create("install_start", "frame", {{"k", "v"}});
+  int64_t id = 0;
+  ASSERT_TRUE(store.RecordRequest(r, true, id));
+  r->row_id = id;
+  r->report_count = 3;
+  ASSERT_TRUE(store.UpdateFailedRequest(r));
+  std::string error;
+  auto rows = inspector::ReadRows(db, error);
+  ASSERT_TRUE(rows) << error;
+  std::string failed = inspector::UtcText(now);
+  std::string table = inspector::FormatRows(*rows, now + 5);
+  EXPECT_NE(
+      table.find("install_start                     0        3  " + failed + "  eligible now\n"),
+      std::string::npos)
+      << table;
+
+  dovaze::RequestStorage later;
+  later.SetClock([this] { return now + 60; });
+  ASSERT_TRUE(later.Init(dir.path, dovaze::StoredConfig()));
+  rows = inspector::ReadRows(db, error);
+  ASSERT_TRUE(rows) << error;
+  table = inspector::FormatRows(*rows, now + 60);
+  EXPECT_NE(table.find("install_start                     0        0  " + failed +
+                       "  eligible now; failed in an earlier run\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("every start of it\nsets them to 0 and keeps the last failure"),
+            std::string::npos)
+      << table;
+}
+
 TEST_F(QueueTest, OpensReadOnlyAndNeverCreates) {
   Waiting("e", 0, 11, 3, {{"name", "Zaraži ✓"}});
   std::string before = Bytes(db);
