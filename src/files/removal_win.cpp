@@ -11,7 +11,6 @@
 #include "files/name_fold.h"
 #include "files/removal.h"
 #include "files/restart_removal_win.h"
-#include "files/user_file_win.h"
 #include "installer/installer_log.h"
 #include "process/processes_win.h"
 #include "win/scoped_win.h"
@@ -227,19 +226,15 @@ const std::vector<std::wstring>& ProtectedFinalPaths() {
 
 enum class Reached { kOk, kLink, kFailed };
 
-// Opens the directory by walking to it from a root that no one below can
-// re-point, the user folder it lies in or else its volume, each component
+// Opens the directory by walking to it from its volume's root, each component
 // opened relative to its parent without following a link.
 Reached OpenTarget(const std::wstring& path, win::Handle& dir, bool& canDelete) {
-  std::wstring root;
-  std::vector<std::wstring> parts;
-  if (const userfile::UserFolder* user = userfile::Locate(path, parts)) {
-    root = userfile::Base(*user, path);
-  } else {
-    WalkPlan plan = PlanWalk(LongFormOf(path));
-    root = std::move(plan.root);
-    parts = std::move(plan.parts);
-  }
+  // Always from the volume: the user's own folders are no trusted root for a
+  // removal, which runs with the installer's rights (the user may have put a
+  // link in place of the roaming folder itself).
+  WalkPlan plan = PlanWalk(LongFormOf(path));
+  std::wstring root = std::move(plan.root);
+  std::vector<std::wstring> parts = std::move(plan.parts);
   if (root.empty() || parts.empty()) {
     SetLastError(ERROR_BAD_PATHNAME);
     return Reached::kFailed;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/user_file.h"
 #include "report/device/device_facts.h"
 #include "win/scoped_win.h"
 
@@ -212,14 +213,12 @@ std::string ProfileFolder() {
   char appdata[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appdata)))
     return {};
-  std::string folder = appdata;
-  for (const char* part : {"\\Ruzavor", "\\dovaze"}) {
-    folder += part;
-    // Existing, or refused for lack of access: both count as created.
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
-        GetLastError() != ERROR_ACCESS_DENIED)
-      return {};
-  }
+  const std::string folder = std::string(appdata) + "\\Ruzavor\\dovaze";
+  // Through the user-folder layer: never through a link planted on the way.
+  // Refused or not allowed, the folder still counts as there: the profile's
+  // own reads and writes go through the same layer and refuse what they must.
+  zh::userfile::CreateFolders(zh::userfile::FromNarrowPath(folder),
+                              zh::userfile::Channel::kClientLog);
   return folder;
 }
 
