@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include "collector_fixture.h"
 #include "common/text.h"
@@ -107,6 +109,65 @@ TEST(ClientLogWriter, RotatesPastEightMebibytesReplacingBackup) {
   EXPECT_EQ(current.find("xxxx"), std::string::npos);
   EXPECT_NE(current.find("] after rotation\r\n"), std::string::npos);
   EXPECT_TRUE(current.ends_with(" End...\r\n"));
+}
+
+// A run whose last batch leaves the file at exactly 8 MiB (no rotation yet)
+// and whose end line then takes it past: rotated all the same, or the next
+// run would go on appending to a file past its size.
+TEST(ClientLogWriter, EndLineThatTakesTheFilePastEightMebibytesRotates) {
+  TempDir dir;
+  // The start line this thread's logger writes, measured on a file of its own.
+  size_t start_line = 0;
+  {
+    minilib::Logger probe(zh::Utf8ToWide(dir.File("probe.log")));
+    WaitWritten(probe, 1);
+    start_line = std::filesystem::file_size(dir.File("probe.log"));
+  }
+  ASSERT_GT(start_line, 0u);
+  const std::string path = dir.File("dovaze_report.log");
+  const size_t filler = size_t(minilib::kRotateSize) - start_line;
+  std::ofstream(path, std::ios::binary) << std::string(filler, 'x');
+  {
+    minilib::Logger logger(zh::Utf8ToWide(path));
+    WaitWritten(logger, 1);
+    ASSERT_EQ(std::filesystem::file_size(path), size_t(minilib::kRotateSize));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::string backup = ReadAll(path + ".bak");
+  EXPECT_GT(backup.size(), size_t(minilib::kRotateSize));
+  EXPECT_EQ(backup.find_first_not_of('x'), filler);
+  EXPECT_TRUE(backup.ends_with(" End...\r\n"));
+}
+
+// Lines queued while the writer works through its last batch at Stop still
+// go out: every line submitted before Stop is in the file, between the start
+// and the end line.
+TEST(ClientLogWriter, LinesQueuedBeforeStopAllReachTheFile) {
+  constexpr int kThreads = 4;
+  constexpr int kLines = 5000;
+  for (int round = 0; round < 5; ++round) {
+    TempDir dir;
+    const std::string path = dir.File("dovaze_report.log");
+    {
+      minilib::Logger logger(zh::Utf8ToWide(path));
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&logger, t] {
+          for (int i = 0; i < kLines; ++i)
+            logger.Submit(1, "f.cpp", "Fn", 1, uint32_t(t), L"queued line");
+        });
+      }
+      for (auto& thread : threads) thread.join();
+      logger.Stop();
+    }
+    std::string text = ReadAll(path);
+    size_t queued = 0;
+    for (size_t at = text.find("] queued line\r\n"); at != std::string::npos;
+         at = text.find("] queued line\r\n", at + 1))
+      ++queued;
+    EXPECT_EQ(queued, size_t(kThreads * kLines)) << "round " << round;
+    EXPECT_TRUE(text.ends_with(" End...\r\n")) << "round " << round;
+  }
 }
 
 TEST(ClientLogWriter, LongNamesAreCut) {

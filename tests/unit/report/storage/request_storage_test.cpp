@@ -241,6 +241,33 @@ TEST_F(StorageTest, RollbackUndoesRunningMarks) {
   EXPECT_EQ(LoadCodes(), (std::vector<std::string>{"a", "b"}));
 }
 
+// A load that fails after it has taken rows (here the mark of the third
+// breaks a unique index, as a full disk or an I/O error would fail it) rolls
+// their marks back: handing out the rows already taken would send them now
+// and again with the next load, or with another installer's.
+TEST_F(StorageTest, LoadThatFailsAfterTakingRowsHandsNoneOut) {
+  for (auto packets : {RequestStorage::Packets::kBuilt, RequestStorage::Packets::kByUploader}) {
+    Record("a", 0);
+    Record("b", 0);
+    Record("c", 0);
+    // Sent by this store already: marking the waiting "c" too breaks the index.
+    int64_t sending = Record("c", 0, true);
+    SQLite::Database(DbPath(dir.path()), SQLite::OPEN_READWRITE)
+        .exec("CREATE UNIQUE INDEX fail_mark ON dovaze_events(event_code, running)");
+    EXPECT_TRUE(store.LoadPendingRequests(10, packets).empty());
+    EXPECT_EQ(Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE running != 0"), 1);
+    SQLite::Database(DbPath(dir.path()), SQLite::OPEN_READWRITE).exec("DROP INDEX fail_mark");
+    std::vector<std::string> codes;
+    for (auto& r : store.LoadPendingRequests(10, packets)) {
+      codes.push_back(r->event_code);
+      ASSERT_TRUE(store.DeleteRequest(r->row_id));
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_TRUE(store.DeleteRequest(sending));
+    EXPECT_EQ(report_testing::RowCount(dir.path()), 0);
+  }
+}
+
 // A damaged database in the folder is set aside and replaced (see
 // request_storage_recovery_test.cpp); a folder that cannot hold one fails.
 TEST(StorageOpen, UnusableFoldersFailInit) {

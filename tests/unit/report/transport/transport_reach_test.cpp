@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "collector_fixture.h"
 #include "report/client/dovaze_client.h"
+#include "report/storage/request_storage.h"
 #include "report/transport/endpoint.h"
 #include "report/transport/transport_mgr.h"
 #include "report_client_testing.h"
@@ -14,9 +16,11 @@
 namespace {
 
 using report_testing::Config;
+using report_testing::DbPath;
 using report_testing::RowCount;
 using report_testing::Scalar;
 using testing_collector::CollectorProcess;
+using testing_collector::SleepMs;
 using testing_collector::TempDir;
 
 void Cycle(const dovaze::DovazeConfig& config, int port, int events) {
@@ -74,6 +78,71 @@ TEST(TransportReach, ReachableServiceGetsTheFirstBatchAndTheNewEventInOneCycle) 
   EXPECT_TRUE(dovaze::TransportMgr::Instance().LastStopDrained());
   EXPECT_EQ(RowCount(dir.path()), 0);
   EXPECT_EQ(up.Events().size(), 11u);
+}
+
+// Until the service has answered an upload of the run, one batch (10) of the
+// stored backlog is marked running: rows marked and not sent are kept from a
+// concurrent installer for nothing, and a service that proves unreachable
+// leaves them all to wait anyway. Only a machine with more hardware threads
+// than a batch has room for a second one; elsewhere this holds by the limit.
+TEST(TransportReach, OneStoredBatchIsTakenBeforeTheServiceAnswers) {
+  constexpr int kBacklog = 30;
+  bool observed = false;
+  for (int round = 0; round < 3 && !observed; ++round) {
+    TempDir dir;
+    const dovaze::DovazeConfig config = Config(dir.path(), 1000);
+    {
+      dovaze::StoredConfig() = config;
+      dovaze::RequestStorage store;
+      ASSERT_TRUE(store.Init(dir.path(), config));
+      for (int i = 0; i < kBacklog; ++i) {
+        auto request = dovaze::DovazeRequest::Create(
+            "backlog", "", {{"log_id", "B" + std::to_string(i)}, {"n", std::to_string(i)}});
+        int64_t id = 0;
+        ASSERT_TRUE(store.RecordRequest(request, false, id));
+      }
+      store.ReleaseOwnership();
+    }
+    // The first upload is taken in and never answered while the test looks.
+    auto service = std::make_unique<CollectorProcess>(
+        std::vector<std::string>{"--fault", "hang@1", "--hang-ms", "60000"});
+    ASSERT_TRUE(service->ok());
+    dovaze::SetCollectPortForTesting(service->port());
+    dovaze::InitSDK(config);
+    dovaze::SetCommonParams({{"A3", "reach-test"}});
+    for (int i = 0; i < 20000 && service->Events().empty(); i += 5) SleepMs(5);
+    ASSERT_EQ(service->Events().size(), 1u);
+    // A pass of the worker records the events queued, then loads. Once the
+    // second event is recorded, the pass that recorded the first has loaded.
+    for (int i = 0; i < 3; ++i) {
+      dovaze::Report("fresh", {{"n", std::to_string(i)}}, 0);
+      const std::string fresh = "SELECT COUNT(*) FROM dovaze_events WHERE event_code = 'fresh'";
+      for (int w = 0; w < 20000 && Scalar(dir.path(), fresh) <= i; w += 5) SleepMs(5);
+      ASSERT_EQ(Scalar(dir.path(), fresh), i + 1);
+    }
+    // One look at the marks and at whether any attempt has ended (an ended
+    // attempt counts in its row or deletes it; the upload's own time-out
+    // may have ended the first, and then more rows may rightly be taken).
+    int64_t marked = 0;
+    bool answered = false;
+    {
+      SQLite::Database db(DbPath(dir.path()), SQLite::OPEN_READONLY);
+      SQLite::Statement look(db,
+                             "SELECT SUM(event_code = 'backlog' AND running != 0), "
+                             "MAX(report_count), SUM(event_code = 'backlog') FROM dovaze_events");
+      ASSERT_TRUE(look.executeStep());
+      marked = look.getColumn(0).getInt64();
+      answered = look.getColumn(1).getInt64() > 0 || look.getColumn(2).getInt64() < kBacklog;
+    }
+    if (!answered) {
+      observed = true;
+      EXPECT_EQ(marked, 10) << dovaze::ConcurrencyLimit() << " hardware threads";
+    }
+    service.reset();
+    dovaze::Stop();
+    dovaze::CloseStore();
+  }
+  if (!observed) GTEST_SKIP() << "every first upload ended before the look";
 }
 
 }  // namespace

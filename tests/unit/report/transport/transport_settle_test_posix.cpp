@@ -1,5 +1,6 @@
-// Runs against a service of the test's own that answers late or never stops
-// answering: what Stop settles, and how long it can be held.
+// Runs against a service of the test's own that answers late, never stops
+// answering, or answers what the local service never does: what Stop
+// settles, how long it can be held, and what counts as delivered.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,11 +22,11 @@ using report_testing::Scalar;
 using testing_collector::TempDir;
 using testing_peer::Peer;
 
-void Cycle(const dovaze::DovazeConfig& config, int port) {
+void Cycle(const dovaze::DovazeConfig& config, int port, const std::string& code = "late_answer") {
   dovaze::SetCollectPortForTesting(port);
   dovaze::InitSDK(config);
   dovaze::SetCommonParams({{"A3", "settle-test"}});
-  dovaze::Report("late_answer", {{"n", "1"}}, 0);
+  dovaze::Report(code, {{"n", "1"}}, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   dovaze::Stop();
 }
@@ -55,6 +56,29 @@ TEST(TransportSettle, OutcomeThatArrivesWhileThePoolJoinsIsSettled) {
     if (c.rows) {
       EXPECT_EQ(Scalar(dir.path(), "SELECT running FROM dovaze_events"), c.running);
       EXPECT_EQ(Scalar(dir.path(), "SELECT report_count FROM dovaze_events"), 1);
+    }
+  }
+}
+
+// The local service answers 0 or -1 only; any other code the real one sends
+// means it took the event: sent once and its row deleted. Only -1 is a
+// refusal, tried again (three times at once, then from the store) and kept.
+TEST(TransportSettle, EveryResultCodeButMinusOneIsDeliveredOnce) {
+  for (int8_t result : {1, 2, 127, -128, -1}) {
+    Peer peer([&](int s, int) {
+      std::string frame;
+      if (dovaze::BuildResponseFrame(result, frame)) Peer::Write(s, frame);
+    });
+    ASSERT_GT(peer.port(), 0);
+    TempDir dir;
+    Cycle(Config(dir.path(), 20000), peer.port(), "answer_code");
+    EXPECT_TRUE(dovaze::TransportMgr::Instance().LastStopDrained()) << int(result);
+    if (result != -1) {
+      EXPECT_EQ(peer.accepted(), 1) << int(result);
+      EXPECT_EQ(RowCount(dir.path()), 0) << int(result);
+    } else {
+      EXPECT_GE(peer.accepted(), 3);
+      EXPECT_EQ(RowCount(dir.path()), 1);
     }
   }
 }

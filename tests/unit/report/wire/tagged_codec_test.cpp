@@ -201,6 +201,12 @@ TEST(WireReader, ByteExamplesAndErrors) {
       {"09 00 02 0C", Container('l', 0), Err("buffer overflow when peekBuf, over 4.")},
       {"09 00 01 06 09", Container('l', 0), Err("buffer overflow when peekBuf, over 5.")},
       {"0A 10 01", Container('s', 0), Err("buffer overflow when peekBuf, over 3.")},
+      // A two-byte head cut short after its first byte: the tag byte is not
+      // there, and the byte past the end (the buffer's terminator) is no tag.
+      {"FC", Int(&R::ReadInt32, 0), Err("require field not exist, tag: 0")},
+      {"FC", Int(&R::ReadInt32, 0, false), "ok 42"},
+      {"0A FB", Container('s', 0), Err("buffer overflow when peekBuf, over 2.")},
+      {"1D F0", Str(&R::ReadBytes, 1), Err("buffer overflow when peekBuf, over 2.")},
       // Absent fields.
       {"", Int(&R::ReadInt32, 0), Err("require field not exist, tag: 0")},
       {"", Int(&R::ReadInt32, 0, false), "ok 42"},
