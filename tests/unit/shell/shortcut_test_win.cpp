@@ -70,17 +70,26 @@ zh::win::Handle Open(const std::wstring& path, DWORD access) {
 class ShortcutTest : public testing::Test {
  protected:
   void SetUp() override {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    dir_ = std::wstring(temp) + L"zh_shortcut_" + std::to_wstring(GetCurrentProcessId());
+    // A link records the times of the folders on its target's path: they
+    // lie in a folder of this test's own, away from the link and from the
+    // temporary folder others write into, so two saves give the same bytes.
+    wchar_t drive[MAX_PATH] = L"C:";
+    GetEnvironmentVariableW(L"SystemDrive", drive, MAX_PATH);
+    root_ = std::wstring(drive) + L"\\zh_shortcut_" + std::to_wstring(GetCurrentProcessId());
+    dir_ = root_ + L"\\t";
+    CreateDirectoryW(root_.c_str(), nullptr);
     CreateDirectoryW(dir_.c_str(), nullptr);
-    link_ = dir_ + L"\\a.lnk";
+    CreateDirectoryW((root_ + L"\\l").c_str(), nullptr);
+    link_ = root_ + L"\\l\\a.lnk";
   }
   void TearDown() override {
-    for (const wchar_t* name : {L"\\a.lnk", L"\\plain.txt", L"\\empty.lnk", L"\\target.exe",
-                                L"\\other.exe", L"\\long-named-program-in-a-deeper-place.exe"})
+    for (const wchar_t* name : {L"\\plain.txt", L"\\empty.lnk", L"\\target.exe", L"\\other.exe",
+                                L"\\long-named-program-in-a-deeper-place.exe"})
       DeleteFileW((dir_ + name).c_str());
+    DeleteFileW(link_.c_str());
     RemoveDirectoryW(dir_.c_str());
+    RemoveDirectoryW((root_ + L"\\l").c_str());
+    RemoveDirectoryW(root_.c_str());
   }
   std::wstring Touch(const wchar_t* name, const char* text = "") {
     std::wstring path = dir_ + name;
@@ -91,7 +100,7 @@ class ShortcutTest : public testing::Test {
     return path;
   }
   zh::win::ComScope com_;
-  std::wstring dir_, link_;
+  std::wstring root_, dir_, link_;
 };
 
 // Re-pointed through the handle, in both directions of length: the file then
