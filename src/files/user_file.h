@@ -112,8 +112,8 @@ class StoreFileHold {
   Refusal Take(const std::wstring& path, bool create, Channel channel);
 
  private:
-  void* handle_ = nullptr;
-  void* user_ = nullptr;
+  [[maybe_unused]] void* handle_ = nullptr;  // held where the platform has handles
+  [[maybe_unused]] void* user_ = nullptr;
 };
 // Deletes a store's side file by its own name, never what a link leads to;
 // true when it is gone afterwards.
