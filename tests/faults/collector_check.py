@@ -125,8 +125,10 @@ normal = service.send(request)
 service.stop()
 check("a normal answer is a frame ending in CR LF", len(normal) > 4 and normal.endswith(b"\r\n"))
 
-service = Service(work / "t.jsonl", "--fault", "trickle", "--trickle-ms", "800",
-                  "--trickle-gap-ms", "5")
+# Long enough that the whole normal answer goes out even where a sleep lasts a
+# timer tick (about 16 ms under Wine on a busy machine), not just 5 ms.
+service = Service(work / "t.jsonl", "--fault", "trickle", "--trickle-ms", "3000",
+                  "--trickle-gap-ms", "1")
 trickled = service.send(request)
 service.stop()
 check("a trickled answer starts with the normal answer and goes on with filler",
