@@ -322,11 +322,22 @@ bool RequestStorage::RecordRequest(const std::shared_ptr<DovazeRequest>& request
     insert.bind(7, static_cast<int64_t>(running ? held_mark_ : 0));
     // The event must be on disk before the installer's call returns.
     Durable(true);
-    insert.exec();
-    SQLite::Statement last(*db_, "SELECT last_insert_rowid()");
-    if (!last.executeStep()) return false;
-    row_id = last.getColumn(0).getInt64();
-    return true;
+    // A lock SQLite does not wait for (another installer's recovery or
+    // checkpoint of the log) is tried again until the busy bound, counted
+    // from the first try with SQLite's own waits in it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+      try {
+        insert.exec();
+        break;
+      } catch (const std::exception& e) {
+        if (!IsBusy(e) || std::chrono::steady_clock::now() >= deadline) throw;
+        insert.tryReset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+      }
+    }
+    row_id = sqlite3_last_insert_rowid(db_->getHandle());
+    return row_id != 0;
   } catch (const std::exception& e) {
     Failed("RequestStorage::RecordRequest", e);
     return false;
