@@ -398,6 +398,25 @@ bool IsFileAt(HANDLE file, const std::wstring& path, Channel channel) {
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
+bool FillStoreFile(const std::wstring& path, uint64_t size, Channel channel) {
+  // Appending only: another installer's index bytes are never written over.
+  win::Handle file(OpenFile(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            Disposition::kOpenExisting, channel));
+  if (!file) return false;
+  char zeros[1024] = {};
+  LARGE_INTEGER have{};
+  while (GetFileSizeEx(file.get(), &have) && uint64_t(have.QuadPart) < size) {
+    const uint64_t left = size - uint64_t(have.QuadPart);
+    DWORD wrote = 0;
+    if (!WriteFile(file.get(), zeros, left < sizeof zeros ? DWORD(left) : DWORD(sizeof zeros),
+                   &wrote, nullptr) ||
+        wrote == 0)
+      return false;
+  }
+  return uint64_t(have.QuadPart) >= size;
+}
+
 FILE* OpenStream(const std::wstring& path, DWORD share, Disposition disposition, Channel channel,
                  DWORD extraAccess) {
   HANDLE h = OpenFile(path, GENERIC_WRITE | extraAccess, share, disposition, channel);
