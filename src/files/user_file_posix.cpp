@@ -1,6 +1,5 @@
 // Native builds have no user folders of their own (the tests name them); the
 // checks follow the same rules on the file system's own links.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,19 +97,11 @@ bool RemoveStoreFile(const std::wstring& path, Channel channel) {
   return ::unlink(WideToUtf8(path).c_str()) == 0 || errno == ENOENT;
 }
 
-bool FillStoreFile(const std::wstring& path, uint64_t size, Channel channel) {
-  if (CheckPath(path, channel) != Refusal::kNone) return false;
-  const int fd = ::open(WideToUtf8(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return false;
-  char zeros[1024] = {};
-  struct stat st {};
-  bool ok = true;
-  while (ok && ::fstat(fd, &st) == 0 && uint64_t(st.st_size) < size) {
-    const uint64_t left = size - uint64_t(st.st_size);
-    ok = ::write(fd, zeros, left < sizeof zeros ? size_t(left) : sizeof zeros) > 0;
-  }
-  ::close(fd);
-  return ok;
+bool FillStoreFile(const std::wstring&, uint64_t, Channel) {
+  // SQLite's own layer here writes every page of a region it adds, and the
+  // index's name may already lead to another installer's new file (the last
+  // connection deletes it at close): nothing is written by name.
+  return true;
 }
 
 }  // namespace zh::userfile
