@@ -119,6 +119,12 @@ class StoreFileHold {
 // true when it is gone afterwards.
 bool RemoveStoreFile(const std::wstring& path, Channel channel);
 
+// Makes a store's side file at least size bytes long by writing zeros at its
+// end, never over a byte it has: the blocks are taken from the disk now, not
+// when a mapping of a hole is first written. False when that cannot be done
+// (a full disk, a refused file).
+bool FillStoreFile(const std::wstring& path, uint64_t size, Channel channel);
+
 // The SQLite file layer that checks every file of a store (database and
 // journals, from whichever thread opens them) as above; its registered name
 // (empty: SQLite's default layer).

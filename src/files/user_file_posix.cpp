@@ -97,6 +97,13 @@ bool RemoveStoreFile(const std::wstring& path, Channel channel) {
   return ::unlink(WideToUtf8(path).c_str()) == 0 || errno == ENOENT;
 }
 
+bool FillStoreFile(const std::wstring&, uint64_t, Channel) {
+  // SQLite's own layer here writes every page of a region it adds, and the
+  // index's name may already lead to another installer's new file (the last
+  // connection deletes it at close): nothing is written by name.
+  return true;
+}
+
 }  // namespace zh::userfile
 
 namespace zh::userfile {

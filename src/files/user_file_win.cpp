@@ -363,8 +363,63 @@ bool RenameFile(const std::wstring& from, const std::wstring& to, Channel channe
   return held::RenameInto(file.get(), target.handle.get(), toName, true);
 }
 
-FILE* OpenStream(const std::wstring& path, DWORD share, Disposition disposition, Channel channel) {
-  HANDLE h = OpenFile(path, GENERIC_WRITE, share, disposition, channel);
+bool RenameFileByHandle(HANDLE file, const std::wstring& to, Channel channel) {
+  Held target;
+  std::wstring toName;
+  Refusal toRefusal;
+  AsUser as;
+  if (!ParentOf(to, target, toName, toRefusal)) {
+    // Not in a user folder: the full name, as MoveFileEx takes it.
+    std::vector<uint8_t> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = DWORD(to.size() * sizeof(wchar_t));
+    to.copy(info->FileName, to.size());
+    return SetFileInformationByHandle(file, FileRenameInfo, info, DWORD(buffer.size())) != 0;
+  }
+  if (toRefusal != Refusal::kNone) {
+    Reported(toRefusal, to, channel);
+    return false;
+  }
+  if (!target.handle) return false;
+  return held::RenameInto(file, target.handle.get(), toName, true);
+}
+
+bool IsFileAt(HANDLE file, const std::wstring& path, Channel channel) {
+  win::Handle named(OpenFile(path, FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             Disposition::kOpenExisting, channel));
+  if (!named) return false;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  if (!GetFileInformationByHandle(file, &a) || !GetFileInformationByHandle(named.get(), &b))
+    return false;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool FillStoreFile(const std::wstring& path, uint64_t size, Channel channel) {
+  // Appending only: another installer's index bytes are never written over.
+  win::Handle file(OpenFile(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            Disposition::kOpenExisting, channel));
+  if (!file) return false;
+  char zeros[1024] = {};
+  LARGE_INTEGER have{};
+  while (GetFileSizeEx(file.get(), &have) && uint64_t(have.QuadPart) < size) {
+    const uint64_t left = size - uint64_t(have.QuadPart);
+    DWORD wrote = 0;
+    if (!WriteFile(file.get(), zeros, left < sizeof zeros ? DWORD(left) : DWORD(sizeof zeros),
+                   &wrote, nullptr) ||
+        wrote == 0)
+      return false;
+  }
+  return uint64_t(have.QuadPart) >= size;
+}
+
+FILE* OpenStream(const std::wstring& path, DWORD share, Disposition disposition, Channel channel,
+                 DWORD extraAccess) {
+  HANDLE h = OpenFile(path, GENERIC_WRITE | extraAccess, share, disposition, channel);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   int fd = _open_osfhandle(intptr_t(h), _O_BINARY | _O_APPEND | _O_WRONLY);
   if (fd < 0) {

@@ -22,7 +22,9 @@ HANDLE OpenFile(const std::wstring& path, DWORD access, DWORD share, Disposition
                 Channel channel, Refusal* why = nullptr);
 
 // The same as a binary C stream ("ab" with kOpenAlways, "wb" with kTruncate).
-FILE* OpenStream(const std::wstring& path, DWORD share, Disposition disposition, Channel channel);
+// extraAccess: more rights on the handle beside writing (DELETE to rename it).
+FILE* OpenStream(const std::wstring& path, DWORD share, Disposition disposition, Channel channel,
+                 DWORD extraAccess = 0);
 
 // Deletes the file's own name (a link is left and logged, never followed);
 // true when no file of that name is there afterwards.
@@ -30,6 +32,11 @@ bool RemoveFile(const std::wstring& path, Channel channel);
 // Renames a file, replacing `to`; both walked as above. False with the
 // system error as the thread's last error.
 bool RenameFile(const std::wstring& from, const std::wstring& to, Channel channel);
+// Renames the file an open handle (with DELETE access) holds, replacing `to`,
+// walked as above: whichever name the file has by then, that file moves.
+bool RenameFileByHandle(HANDLE file, const std::wstring& to, Channel channel);
+// Whether the open handle holds the file now named path.
+bool IsFileAt(HANDLE file, const std::wstring& path, Channel channel);
 
 // Runs the enclosed opens as the signed-in user when there is one.
 class AsUser {

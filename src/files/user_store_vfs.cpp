@@ -33,7 +33,7 @@ Extra& ExtraOf(sqlite3_file* file) {
   return *reinterpret_cast<Extra*>(reinterpret_cast<char*>(file) + ExtraOffset());
 }
 
-int ShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
+int Mapped(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
   Extra& extra = ExtraOf(file);
   if (extra.indexChecked) return extra.real->xShmMap(file, page, size, extend, out);
   // SQLite opens "-shm" by name inside this call, past the layer's xOpen.
@@ -43,6 +43,20 @@ int ShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** o
   const int rc = extra.real->xShmMap(file, page, size, extend, out);
   extra.indexChecked = rc == SQLITE_OK;
   return rc;
+}
+
+// SQLite grows the index with a size change alone, which leaves a hole where
+// the file system allows one (Wine's files); the first write through the
+// mapping into a hole on a full disk then ends the process. So the region is
+// asked for without growing first, and when it is not there yet, its bytes are
+// written for real before SQLite maps it.
+int ShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
+  int rc = Mapped(file, page, size, 0, out);
+  if (rc != SQLITE_OK || *out || !extend) return rc;
+  const std::wstring index = Utf8ToWide(std::string(ExtraOf(file).name) + "-shm");
+  if (!FillStoreFile(index, uint64_t(page + 1) * uint64_t(size), Channel::kClientLog))
+    return SQLITE_IOERR_SHMSIZE;
+  return Mapped(file, page, size, 1, out);
 }
 
 int Close(sqlite3_file* file) { return ExtraOf(file).real->xClose(file); }

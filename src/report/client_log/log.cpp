@@ -23,10 +23,12 @@ void CopyTruncated(char* dest, size_t limit, const char* src) {
   dest[n] = '\0';
 }
 
-void RotateFile(const std::wstring& path) {
-  std::wstring backup = path + L".bak";
-  RemoveLogFile(backup);
-  RenameLogFile(path, backup);
+// Moved by the open file, never by name: installers write to one log at
+// once, and the file at the name may be a new one another installer started
+// (its lines would become the backup and the old log would be lost). A move
+// that fails leaves the log as it is, to grow until a later try.
+void RotateFile(FILE* file, const std::wstring& path) {
+  MoveOpenLogFile(file, path, path + L".bak");
 }
 
 // The process-wide logger; never freed, so that a late record racing the
@@ -157,7 +159,7 @@ void Logger::Stop() {
 }
 
 void Logger::WriterLoop() {
-  FILE* file = OpenLogFile(path_, false);
+  FILE* file = OpenLogFile(path_);
   for (;;) {
     std::deque<std::unique_ptr<LogEntry>> batch;
     {
@@ -176,9 +178,10 @@ void Logger::WriterLoop() {
     // Rotated before a stop is looked at: lines that come after the one that
     // crossed the size go to the new file whether or not a stop is pending.
     if (file && std::ftell(file) > kRotateSize) {
+      RotateFile(file, path_);
       std::fclose(file);
-      RotateFile(path_);
-      file = OpenLogFile(path_, true);
+      // Never emptied: another installer's lines may already be in it.
+      file = OpenLogFile(path_);
     }
     if (stop_) {
       // Lines submitted while the last batch was written still go out.
@@ -189,9 +192,8 @@ void Logger::WriterLoop() {
   if (file) {
     std::string end = FormatEndLine(LocalTimeNow());
     std::fwrite(end.data(), 1, end.size(), file);
-    long size = std::ftell(file);
+    if (std::ftell(file) > kRotateSize) RotateFile(file, path_);
     std::fclose(file);
-    if (size > kRotateSize) RotateFile(path_);
   }
 }
 

@@ -19,8 +19,11 @@ extern const wchar_t kPathSeparator;
 
 // Opened shared for reading and writing with other processes, binary: the
 // writer does its own line-end translation so both builds write the same bytes.
-FILE* OpenLogFile(const std::wstring& path, bool truncate);
-void RemoveLogFile(const std::wstring& path);
-void RenameLogFile(const std::wstring& from, const std::wstring& to);
+// Opened so that another process may rename it while this one writes.
+FILE* OpenLogFile(const std::wstring& path);
+// Moves the file the stream writes to the backup name, replacing it, when
+// that file is still the one named path: another installer may have moved it
+// already, and the file at path is then a new log. False when not moved.
+bool MoveOpenLogFile(FILE* file, const std::wstring& path, const std::wstring& backup);
 
 }  // namespace minilib

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -33,14 +34,17 @@ std::wstring ExecutableDirectory() {
   return zh::Utf8ToWide(slash == std::string::npos ? "." : path.substr(0, slash));
 }
 
-FILE* OpenLogFile(const std::wstring& path, bool truncate) {
-  return std::fopen(zh::WideToUtf8(path).c_str(), truncate ? "wb" : "ab");
+FILE* OpenLogFile(const std::wstring& path) {
+  return std::fopen(zh::WideToUtf8(path).c_str(), "ab");
 }
 
-void RemoveLogFile(const std::wstring& path) { std::remove(zh::WideToUtf8(path).c_str()); }
-
-void RenameLogFile(const std::wstring& from, const std::wstring& to) {
-  std::rename(zh::WideToUtf8(from).c_str(), zh::WideToUtf8(to).c_str());
+bool MoveOpenLogFile(FILE* file, const std::wstring& path, const std::wstring& backup) {
+  struct stat open {
+  }, named{};
+  std::string from = zh::WideToUtf8(path);
+  if (fstat(fileno(file), &open) != 0 || stat(from.c_str(), &named) != 0) return false;
+  if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) return false;
+  return std::rename(from.c_str(), zh::WideToUtf8(backup).c_str()) == 0;
 }
 
 }  // namespace minilib

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <io.h>
 #include <share.h>
 
 #include "files/user_file_win.h"
@@ -31,19 +32,17 @@ std::wstring ExecutableDirectory() {
   return slash == std::wstring::npos ? L"." : path.substr(0, slash);
 }
 
-FILE* OpenLogFile(const std::wstring& path, bool truncate) {
-  return zh::userfile::OpenStream(
-      path, FILE_SHARE_READ | FILE_SHARE_WRITE,
-      truncate ? zh::userfile::Disposition::kTruncate : zh::userfile::Disposition::kOpenAlways,
-      zh::userfile::Channel::kDebugger);
+FILE* OpenLogFile(const std::wstring& path) {
+  return zh::userfile::OpenStream(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  zh::userfile::Disposition::kOpenAlways,
+                                  zh::userfile::Channel::kDebugger, DELETE);
 }
 
-void RemoveLogFile(const std::wstring& path) {
-  zh::userfile::RemoveFile(path, zh::userfile::Channel::kDebugger);
-}
-
-void RenameLogFile(const std::wstring& from, const std::wstring& to) {
-  zh::userfile::RenameFile(from, to, zh::userfile::Channel::kDebugger);
+bool MoveOpenLogFile(FILE* file, const std::wstring& path, const std::wstring& backup) {
+  HANDLE h = HANDLE(_get_osfhandle(_fileno(file)));
+  if (h == INVALID_HANDLE_VALUE) return false;
+  if (!zh::userfile::IsFileAt(h, path, zh::userfile::Channel::kDebugger)) return false;
+  return zh::userfile::RenameFileByHandle(h, backup, zh::userfile::Channel::kDebugger);
 }
 
 }  // namespace minilib

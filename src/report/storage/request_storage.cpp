@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -63,6 +64,17 @@ void DropRow(SQLite::Database& db, int64_t id) {
   drop.exec();
 }
 
+// The busy wait of an opening: until its one deadline, whatever the number of
+// statements that meet the lock.
+int WaitForDeadline(void* deadline, int) {
+  auto until = *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+  auto now = std::chrono::steady_clock::now();
+  if (now >= until) return 0;
+  std::this_thread::sleep_for(
+      std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(10)));
+  return 1;
+}
+
 void LogUnbuildable(const std::string& event_code) {
   LOG_ERROR("RequestStorage::LoadPendingRequests::LoadRow")
       << "MakeDovazeRequest FAILED. event_code: " << event_code << ", row deleted";
@@ -101,15 +113,23 @@ bool RequestStorage::Init(const std::string& dir, const DovazeConfig& config) {
   ClaimSlot();
   // A damaged file is looked at twice (another installer may have replaced
   // it meanwhile), then set aside for a new one: kept, it would lose every
-  // event of every later run.
-  int busy_waited_ms = 0;
+  // event of every later run. A busy one is live: another installer holds
+  // it, and it is waited for until one deadline for the whole opening, never
+  // set aside.
+  open_deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBoundMs);
   for (int attempt = 0;; ++attempt) {
     Opened opened = Open(path, dir);
-    if (opened == Opened::kOk) return true;
+    if (opened == Opened::kOk) {
+      sqlite3_busy_timeout(db_->getHandle(), kBusyTimeoutMs);
+      return true;
+    }
     db_.reset();
-    if (opened == Opened::kBusy && busy_waited_ms < kBusyTimeoutMs) {
+    if (opened == Opened::kBusy) {
+      if (std::chrono::steady_clock::now() >= open_deadline_) {
+        LOG_ERROR("RequestStorage::Init") << "db busy, not opened in time, path: " << dir;
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
-      busy_waited_ms += kBusyRetryMs;
       --attempt;
       continue;
     }
@@ -152,6 +172,7 @@ RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::
   try {
     db_ = std::make_shared<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                              kBusyTimeoutMs, zh::userfile::StoreVfsName());
+    sqlite3_busy_handler(db_->getHandle(), &WaitForDeadline, &open_deadline_);
     // Write-ahead logging: readers do not block the writer of another
     // installer, and a commit need not flush the disk (see Durable). A new,
     // empty file holds nothing a power failure could cost, so its switch to
@@ -322,11 +343,22 @@ bool RequestStorage::RecordRequest(const std::shared_ptr<DovazeRequest>& request
     insert.bind(7, static_cast<int64_t>(running ? held_mark_ : 0));
     // The event must be on disk before the installer's call returns.
     Durable(true);
-    insert.exec();
-    SQLite::Statement last(*db_, "SELECT last_insert_rowid()");
-    if (!last.executeStep()) return false;
-    row_id = last.getColumn(0).getInt64();
-    return true;
+    // A lock SQLite does not wait for (another installer's recovery or
+    // checkpoint of the log) is tried again until the busy bound, counted
+    // from the first try with SQLite's own waits in it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+      try {
+        insert.exec();
+        break;
+      } catch (const std::exception& e) {
+        if (!IsBusy(e) || std::chrono::steady_clock::now() >= deadline) throw;
+        insert.tryReset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+      }
+    }
+    row_id = sqlite3_last_insert_rowid(db_->getHandle());
+    return row_id != 0;
   } catch (const std::exception& e) {
     Failed("RequestStorage::RecordRequest", e);
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The local database of undelivered requests, and the retry policy that
 // decides which of them may be loaded again.
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,6 +22,9 @@ inline constexpr int kAttemptsBeforeBackoff = 10;
 // How long a statement waits for another installer's write to end: short
 // beside the send cycle's own bound (Stop waits 1000 ms for its queues).
 inline constexpr int kBusyTimeoutMs = 500;
+// The whole opening of the store, busy waits included: the installer waits
+// for it before its event is reported.
+inline constexpr int kOpenBoundMs = 3 * kBusyTimeoutMs;
 
 // "running" of a row: 0 waiting; kHeldUnknown held by a client that does
 // not say which (an older one, or one that found no free owner slot);
@@ -104,6 +108,7 @@ class RequestStorage {
   std::string app_key_;
   std::string owners_path_;
   std::function<int64_t()> now_;
+  std::chrono::steady_clock::time_point open_deadline_;
   std::unique_ptr<OwnerSlots> owners_;
   int64_t held_mark_ = kHeldUnknown;
   bool durable_ = false;

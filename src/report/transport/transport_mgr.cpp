@@ -158,6 +158,7 @@ void TransportMgr::Stop() {
   settling_ = true;
   RunCallbacks();
   settling_ = false;
+  StoreUnstored();
   // Nothing of this run is in flight any more: what it left marked running
   // may be taken by the next start of any installer.
   if (store_) store_->ReleaseOwnership();
@@ -226,6 +227,7 @@ void TransportMgr::Run() {
   InitRequestStorage();
   for (;;) {
     RunCallbacks();
+    StoreUnstored();
     if (running_) {
       DrainNewRequests();
       LoadPending();
@@ -260,7 +262,11 @@ void TransportMgr::Run() {
     if (stop_requested_) break;
   }
   // What Stop gave up on keeps its row (running, reset by the next opening of
-  // the store); the next run must not wait for it.
+  // the store); the next run must not wait for it. One without a row is kept
+  // here: its event has nowhere else to be.
+  for (auto* list : {&pending_, &in_flight_})
+    for (auto& request : *list)
+      if (request->row_id == 0) KeepUnstored(request);
   pending_.clear();
   in_flight_.clear();
   std::vector<std::shared_ptr<DovazeRequest>> late;
@@ -268,10 +274,31 @@ void TransportMgr::Run() {
     std::lock_guard lock(queue_lock_);
     late.swap(new_requests_);
   }
-  for (auto& request : late) {
-    if (!store_) continue;
+  for (auto& request : late) KeepUnstored(request);
+  StoreUnstored();
+}
+
+void TransportMgr::KeepUnstored(const std::shared_ptr<DovazeRequest>& request) {
+  // One left in flight by the run may end its series after the run.
+  if (std::find(unstored_.begin(), unstored_.end(), request) == unstored_.end())
+    unstored_.push_back(request);
+}
+
+void TransportMgr::StoreUnstored() {
+  if (!store_) return;
+  while (!unstored_.empty()) {
+    auto& request = unstored_.front();
     int64_t row_id = 0;
-    if (store_->RecordRequest(request, false, row_id)) request->row_id = row_id;
+    if (!store_->RecordRequest(request, false, row_id)) {
+      // Each try may wait the busy bound: the rest waits for the next pass.
+      LOG_ERROR("TransportMgr::StoreUnstored")
+          << "event not stored, kept for a later try: " << request->event_code
+          << ", kept: " << unsigned(unstored_.size());
+      return;
+    }
+    request->row_id = row_id;
+    LOG_INFO("TransportMgr::StoreUnstored") << "event stored late: " << request->event_code;
+    unstored_.erase(unstored_.begin());
   }
 }
 
@@ -297,8 +324,11 @@ void TransportMgr::DrainNewRequests() {
   for (auto& request : fresh) {
     if (store_) {
       int64_t row_id = 0;
-      store_->RecordRequest(request, true, row_id);
-      request->row_id = row_id;
+      if (store_->RecordRequest(request, true, row_id))
+        request->row_id = row_id;
+      else
+        LOG_ERROR("TransportMgr::DrainNewRequests")
+            << "event not stored, sent from memory: " << request->event_code;
     }
     pending_.push_back(std::move(request));
   }
@@ -374,6 +404,7 @@ void TransportMgr::Dispatch(const std::shared_ptr<DovazeRequest>& request) {
 
 void TransportMgr::OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request) {
   if (store_) store_->DeleteRequest(request->row_id);
+  std::erase(unstored_, request);
   RemoveInFlight(request);
   LogRequest("Request_Succeed", *request);
 }
@@ -398,7 +429,10 @@ void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request
     return;
   }
   RemoveInFlight(request);
-  if (store_) store_->UpdateFailedRequest(request);
+  if (request->row_id == 0)
+    KeepUnstored(request);
+  else if (store_)
+    store_->UpdateFailedRequest(request);
   LogRequest("Request_Failed", *request);
 }
 

@@ -77,6 +77,11 @@ class TransportMgr {
   // A stored row whose packet its pool thread could not build.
   void OnRequestUnbuildable(const std::shared_ptr<DovazeRequest>& request);
   void RemoveInFlight(const std::shared_ptr<DovazeRequest>& request);
+  // A request no row holds (its insert failed) whose series ended or that
+  // the run leaves behind: kept until a row can be written for it.
+  void KeepUnstored(const std::shared_ptr<DovazeRequest>& request);
+  // Writes waiting rows for the kept requests, outside any write group.
+  void StoreUnstored();
   void Post(Handler handler);
   // Uploads in flight at once: one until the run has reached the service.
   size_t FlightLimit() const;
@@ -88,6 +93,7 @@ class TransportMgr {
   std::vector<std::shared_ptr<DovazeRequest>> new_requests_;
   std::vector<std::shared_ptr<DovazeRequest>> pending_;
   std::vector<std::shared_ptr<DovazeRequest>> in_flight_;
+  std::vector<std::shared_ptr<DovazeRequest>> unstored_;  // worker thread (caller's after Stop)
   std::thread worker_;
   std::mutex worker_lock_;
   std::condition_variable worker_cv_;

@@ -123,16 +123,18 @@ TEST_F(UserFileWin, EveryOpenSiteRefusesAHardLinkedFile) {
          EXPECT_FALSE(file.Open(zh::WideToUtf8(user + L"\\t_links_2026122300.log")));
        }},
       {"client log", user + L"\\dovaze_report.log",
-       [&] {
-         for (bool truncate : {false, true})
-           EXPECT_EQ(minilib::OpenLogFile(user + L"\\dovaze_report.log", truncate), nullptr);
-       }},
-      // Removing a name removes that name alone: the file it shared stays.
+       [&] { EXPECT_EQ(minilib::OpenLogFile(user + L"\\dovaze_report.log"), nullptr); }},
+      // A rotation replaces that name alone: the file it shared stays.
       {"client log backup", user + L"\\dovaze_report.log.bak",
        [&] {
-         minilib::RemoveLogFile(user + L"\\dovaze_report.log.bak");
-         EXPECT_EQ(GetFileAttributesW((user + L"\\dovaze_report.log.bak").c_str()),
-                   INVALID_FILE_ATTRIBUTES);
+         const std::wstring log = user + L"\\dovaze_report.log";
+         FILE* file = minilib::OpenLogFile(log);
+         ASSERT_NE(file, nullptr);
+         std::fputs("rotated", file);
+         EXPECT_TRUE(minilib::MoveOpenLogFile(file, log, log + L".bak"));
+         std::fclose(file);
+         EXPECT_EQ(ReadAll(log + L".bak"), L"rotated");
+         EXPECT_EQ(GetFileAttributesW(log.c_str()), INVALID_FILE_ATTRIBUTES);
        }},
       {"report database", db,
        [&] {

@@ -139,6 +139,39 @@ TEST(ClientLogWriter, EndLineThatTakesTheFilePastEightMebibytesRotates) {
   EXPECT_TRUE(backup.ends_with(" End...\r\n"));
 }
 
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// Two installers writing one log, as two writers on one path: whichever
+// rotates, the full log becomes the backup and no line of either is lost.
+TEST(ClientLogWriter, RotationWhileAnotherWriterHoldsTheLogKeepsTheOldLog) {
+  TempDir dir;
+  const std::string path = dir.File("dovaze_report.log");
+  const size_t filler = size_t(minilib::kRotateSize) - 10;
+  std::ofstream(path, std::ios::binary) << std::string(filler, 'x');
+  {
+    minilib::Logger first(zh::Utf8ToWide(path));
+    minilib::Logger second(zh::Utf8ToWide(path));
+    WaitWritten(first, 1);
+    WaitWritten(second, 1);
+    first.Submit(1, "f.cpp", "Fn", 1, 1, L"from first");
+    second.Submit(1, "f.cpp", "Fn", 1, 1, L"from second");
+    WaitWritten(first, 2);
+    WaitWritten(second, 2);
+  }
+  std::string backup = ReadAll(path + ".bak");
+  std::string both = backup + ReadAll(path);
+  ASSERT_GT(backup.size(), filler);
+  EXPECT_EQ(backup.find_first_not_of('x'), filler);
+  EXPECT_EQ(Count(both, "] Start...\r\n"), 2u);
+  EXPECT_EQ(Count(both, "] from first\r\n"), 1u);
+  EXPECT_EQ(Count(both, "] from second\r\n"), 1u);
+  EXPECT_EQ(Count(both, " End...\r\n"), 2u);
+}
+
 // Lines queued while the writer works through its last batch at Stop still
 // go out: every line submitted before Stop is in the file, between the start
 // and the end line.

@@ -90,6 +90,26 @@ TEST(StorageRecovery, SoundFileIsNeverSetAside) {
   EXPECT_FALSE(std::filesystem::exists(dir.File(dovaze::DamagedFileName(zh::settings::kAppKey))));
 }
 
+// Another installer holding the write lock through the whole opening: the
+// file is live, not damaged, and its rows stay for the next opening.
+TEST(StorageRecovery, DatabaseHeldByAnotherInstallerIsNeverSetAside) {
+  TempDir dir;
+  dovaze::StoredConfig() = Config(dir.path());
+  HealthyDatabase(dir.path(), 5);
+  {
+    SQLite::Database other(DbPath(dir.path()), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    RequestStorage store;
+    EXPECT_FALSE(store.Init(dir.path(), dovaze::StoredConfig()));
+    other.exec("COMMIT");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File(dovaze::DamagedFileName(zh::settings::kAppKey))));
+  EXPECT_EQ(report_testing::RowCount(dir.path()), 5);
+  RequestStorage next;
+  EXPECT_TRUE(next.Init(dir.path(), dovaze::StoredConfig()));
+  EXPECT_EQ(report_testing::RowCount(dir.path()), 5);
+}
+
 TEST(StorageRecovery, FolderInPlaceOfTheFileOrReadOnlyFileKeepsWhatIsThere) {
   TempDir dir;
   dovaze::StoredConfig() = Config(dir.path());

@@ -97,6 +97,31 @@ TEST(Transport, UndeliveredRowsStayAndALaterRunSendsThem) {
   ExpectEachAcceptedOnce(events, sent + 1);
 }
 
+// Another installer holds the database through the whole series of a
+// refused event: its row is written once the lock is gone, never dropped.
+TEST(Transport, EventWhoseInsertMetALockIsStoredLater) {
+  CollectorProcess service({"--fault", "refuse"});
+  ASSERT_TRUE(service.ok());
+  TempDir dir;
+  dovaze::SetCollectPortForTesting(service.port());
+  dovaze::InitSDK(Config(dir.path(), 20000));
+  dovaze::SetCommonParams({{"A3", "x"}});
+  {
+    SQLite::Database other(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    dovaze::Report("locked_out", {}, 0);
+    WaitForEvents(service, 3);
+    other.exec("COMMIT");
+  }
+  dovaze::Stop();
+  EXPECT_EQ(service.Events().size(), 3u);
+  EXPECT_EQ(Scalar(dir.path(),
+                   "SELECT COUNT(*) FROM dovaze_events WHERE event_code = "
+                   "'locked_out' AND running = 0"),
+            1);
+  EXPECT_EQ(RowCount(dir.path()), 1);
+}
+
 TEST(Transport, LostAnswerIsTheOnlyDuplicate) {
   // The first connection hangs: that attempt fails, the retry is answered.
   CollectorProcess service({"--fault", "hang@1", "--hang-ms", "5000"});
