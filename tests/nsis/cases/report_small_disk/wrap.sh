@@ -20,6 +20,10 @@ exec nsenter --net="$ZH_REPORT_NS" unshare --mount --propagation private bash -c
   for free in ${ZH_SMALL_DISK_FREE:-0 4 8 12 16 24 32 36 40 44 48 52 56 60 64 96}; do
     mount -t tmpfs -o size=512k,mode=0755 zh-small "$ZH_APPDATA" || exit 1
     mkdir -p "$ZH_LOGDIR" "$ZH_UPGRADE"
+    # Wine itself starts before the folder is full: a cold start that finds
+    # no room can fail to start the program at all (seen in the 64-bit
+    # prefix), which would say nothing of the plug-in.
+    wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
     fill=$(( $(df --output=avail -B1024 "$ZH_APPDATA" | tail -1) - free ))
     if [ "$fill" -gt 0 ]; then
       dd if=/dev/zero of="$ZH_APPDATA/.filler" bs=1024 count="$fill" status=none 2>/dev/null || true
