@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "files/held_win.h"
 #include "files/name_fold.h"
 #include "files/removal_win.h"
 #include "files/restart_removal.h"
@@ -70,15 +71,7 @@ uint32_t RightsOfOrdinary(PSID owner, PACL dacl) {
 // administrator; else (no shell, or an administrator's own session, no less
 // privileged than the installer) the ordinary groups.
 win::Handle OthersToken() {
-  // The shell's token is opened for query and impersonation only: duplicating
-  // it takes a handle that may duplicate.
-  win::Handle shell(ShellToken()), withDuplicate;
-  HANDLE duplicate = nullptr;
-  if (shell && DuplicateHandle(GetCurrentProcess(), shell.get(), GetCurrentProcess(),
-                               withDuplicate.put(), TOKEN_QUERY | TOKEN_DUPLICATE, FALSE, 0))
-    DuplicateTokenEx(withDuplicate.get(), TOKEN_QUERY | TOKEN_IMPERSONATE, nullptr,
-                     SecurityIdentification, TokenImpersonation, &duplicate);
-  win::Handle token(duplicate);
+  win::Handle token(ShellImpersonationToken(SecurityIdentification));
   BYTE admins[SECURITY_MAX_SID_SIZE];
   DWORD size = sizeof admins;
   BOOL admin = TRUE;
@@ -145,9 +138,8 @@ bool Repointable(HANDLE others, std::wstring& path) {
 }
 
 bool IsNamed(HANDLE handle, std::wstring_view path) {
-  wchar_t final[MAX_PATH + 8];
-  const DWORD n = GetFinalPathNameByHandleW(handle, final, DWORD(std::size(final)), 0);
-  return n > 0 && n < std::size(final) && FinalPathNames({final, n}, path);
+  const std::wstring final = held::FinalPath(handle);
+  return !final.empty() && FinalPathNames(final, path);
 }
 
 // A folder of the plug-in's own, made fresh for this process, on the volume

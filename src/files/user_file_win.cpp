@@ -98,14 +98,7 @@ namespace {
 // The signed-in user's token as an impersonation token, found once: the user
 // at the desktop does not change while an installer runs.
 HANDLE UserToken() {
-  static const HANDLE token = [] {
-    win::Handle shell(ShellToken(false));
-    HANDLE duplicate = nullptr;
-    if (!shell || !DuplicateTokenEx(shell.get(), TOKEN_QUERY | TOKEN_IMPERSONATE, nullptr,
-                                    SecurityImpersonation, TokenImpersonation, &duplicate))
-      return HANDLE(nullptr);
-    return duplicate;
-  }();
+  static const HANDLE token = ShellImpersonationToken(SecurityImpersonation);
   return token;
 }
 

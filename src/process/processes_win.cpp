@@ -68,4 +68,13 @@ HANDLE ShellToken(bool logChoice) {
   return token;
 }
 
+HANDLE ShellImpersonationToken(SECURITY_IMPERSONATION_LEVEL level) {
+  win::Handle shell(ShellToken(false));
+  HANDLE duplicate = nullptr;
+  if (!shell || !DuplicateTokenEx(shell.get(), TOKEN_QUERY | TOKEN_IMPERSONATE, nullptr, level,
+                                  TokenImpersonation, &duplicate))
+    return nullptr;
+  return duplicate;
+}
+
 }  // namespace zh

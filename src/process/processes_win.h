@@ -17,4 +17,9 @@ std::vector<uint32_t> EnumerateProcesses();
 // inside the installer log's own file opening, which must not log.
 HANDLE ShellToken(bool logChoice = true);
 
+// The shell's token as an impersonation token of the given level (query, and
+// impersonate for SecurityImpersonation), for running opens as that user or
+// asking what that user may do. Null when there is no shell; not logged.
+HANDLE ShellImpersonationToken(SECURITY_IMPERSONATION_LEVEL level);
+
 }  // namespace zh

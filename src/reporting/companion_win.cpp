@@ -44,20 +44,7 @@ std::optional<bool> ChangeableByUser(const HeldFile& library) {
 }  // namespace
 
 win::Handle ShellUserIdentity() {
-  win::Handle shell(ShellToken());
-  if (!shell) return {};
-  // The shell's token is opened for query and impersonation only; a copy of
-  // the handle that may be duplicated is asked for, as the check needs an
-  // impersonation token.
-  win::Handle copy;
-  if (!DuplicateHandle(GetCurrentProcess(), shell.get(), GetCurrentProcess(), copy.put(),
-                       TOKEN_QUERY | TOKEN_DUPLICATE, FALSE, 0))
-    return {};
-  win::Handle identity;
-  if (!DuplicateTokenEx(copy.get(), TOKEN_QUERY, nullptr, SecurityIdentification,
-                        TokenImpersonation, identity.put()))
-    return {};
-  return identity;
+  return win::Handle(ShellImpersonationToken(SecurityIdentification));
 }
 
 std::optional<bool> GrantsAnyOf(HANDLE identity, PSECURITY_DESCRIPTOR descriptor, DWORD rights) {

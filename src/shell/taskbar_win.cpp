@@ -20,15 +20,6 @@ namespace {
 
 constexpr char kFunction[] = "UpdatePinnedTaskbar";
 
-// Whether `member`, just opened in `folder`, is the folder's own member of
-// that name (see IsListedMember).
-bool Listed(HANDLE folder, const std::wstring& name, HANDLE member) {
-  std::vector<held::Member> listing;
-  DWORD error = ERROR_SUCCESS;
-  return held::ListFolder(folder, listing, error) &&
-         held::IsListedMember(listing, held::IdentityOf(folder), name, member);
-}
-
 struct HeldFolder {
   win::Handle handle;
   std::wstring final;
@@ -58,9 +49,9 @@ bool HoldFolder(const std::wstring& folder, HeldFolder& out) {
     want.folder = true;
     want.access = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
     win::Handle next;
-    held::Opened opened = held::OpenChild(out.handle.get(), out.final, name, want, next);
-    if (opened == held::Opened::kOk && !Listed(out.handle.get(), name, next.get()))
-      opened = held::Opened::kLink;
+    // The walk's own checks (the handle, its path, the folder's entry of
+    // that name) tell a link, however it was flipped.
+    const held::Opened opened = held::OpenChild(out.handle.get(), out.final, name, want, next);
     if (opened == held::Opened::kLink) {
       ZH_LOG_AS(log::kError, kFunction) << "taskbar folder is a link, not touched: " << path;
       return false;
@@ -147,17 +138,8 @@ void RetargetShortcutsIn(const std::wstring& folder, const std::wstring& oldTarg
     Candidate c{member.name, folder + L"\\" + member.name, {}};
     if (OpenShortcut(held, c.name, c.path, c.file)) candidates.push_back(std::move(c));
   }
-  // Listed again once every file is open: each must be its own member there.
-  std::vector<held::Member> again;
-  DWORD againError = ERROR_SUCCESS;
-  if (!candidates.empty()) held::ListFolder(held.handle.get(), again, againError);
-  const held::Identity folderIdentity = held::IdentityOf(held.handle.get());
   for (const Candidate& c : candidates) {
     const std::wstring& shortcut = c.path;
-    if (!held::IsListedMember(again, folderIdentity, c.name, c.file.get())) {
-      ZH_LOG_AS(log::kError, kFunction) << "taskbar shortcut is a link, not touched: " << shortcut;
-      continue;
-    }
     const HANDLE file = c.file.get();
     const std::wstring target = GetShortcutTarget(file);
     ZH_LOG_AS(log::kInfo, kFunction) << shortcut << "--->" << target;
