@@ -28,11 +28,19 @@ zh_ensure_prefix() {
   (
     flock 9
     [ -f "$WINEPREFIX/.zh-ready" ] && exit 0
-    rm -rf "$WINEPREFIX"
-    wineboot -i </dev/null >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wineserver -w </dev/null >/dev/null 2>&1
+    # A set-up cut short (its wineserver ended under it on a loaded machine)
+    # leaves a prefix with no system DLLs: made again once, never marked ready.
+    for attempt in 1 2; do
+      wineserver -k </dev/null >/dev/null 2>&1 || true
+      rm -rf "$WINEPREFIX"
+      wineboot -i </dev/null >/dev/null 2>&1
+      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+      wineserver -w </dev/null >/dev/null 2>&1
+      [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] && break
+    done
+    [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] ||
+      { echo "could not make the Wine prefix $WINEPREFIX" >&2; exit 1; }
     touch "$WINEPREFIX/.zh-ready"
   ) 9>"$WINEPREFIX.lock"
 }
