@@ -17,6 +17,7 @@ pkgs=(
   googletest libgtest-dev libbenchmark-dev
   python3 dpkg-dev iproute2
   strace patch tcl
+  postgresql libpq-dev chromium chromium-driver fonts-dejavu-core
 )
 
 missing=()
