@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <exception>
 
+#include "common/text.h"
 #include "installer/installer_log.h"
 #include "plugin/int_rule.h"
 #include "report/client/dovaze_client.h"
@@ -28,6 +29,39 @@ int g_stringSize = 0;
 StackEntry** g_stackTop = nullptr;
 wchar_t* g_variables = nullptr;
 HMODULE g_module = nullptr;
+
+// With ZARAZIHELPER_TRACE=1 in the installer's environment every export
+// echoes what it pushed, for script authors' test runs. Only standard output
+// is written, so the setting can never make an elevated installer write a
+// file somewhere.
+int g_trace = -1;  // not read yet
+std::wstring g_pushed;
+
+bool TraceWanted() {
+  wchar_t value[4] = {};
+  return GetEnvironmentVariableW(L"ZARAZIHELPER_TRACE", value, 4) == 1 && value[0] == L'1';
+}
+
+void NotePush(const wchar_t* text) {
+  try {
+    g_pushed += g_pushed.empty() ? L"\"" : L", \"";
+    g_pushed += text ? text : L"";
+    g_pushed += L'"';
+  } catch (...) {
+    // A trace that cannot grow only loses its own text.
+  }
+}
+
+void EchoPushes(const char* name) {
+  try {
+    std::string line = std::string("ZaraziHelper::") + name + " pushed: ";
+    line += g_pushed.empty() ? std::string("nothing") : WideToUtf8(g_pushed);
+    line += "\n";
+    log::EchoLine(line);
+  } catch (...) {
+  }
+  g_pushed.clear();
+}
 
 UINT_PTR PluginCallbackProc(int message) {
   // The host frees the module right after this message; until then it keeps
@@ -79,6 +113,7 @@ void PushString(const wchar_t* text) {
   lstrcpynW(entry->text, text ? text : L"", g_stringSize);
   entry->next = *g_stackTop;
   *g_stackTop = entry;
+  if (g_trace == 1) NotePush(entry->text);
 }
 
 int32_t PopInt() {
@@ -156,21 +191,27 @@ void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, i
     for (StackEntry* e = *stackTop; e != below && args.count < kMaxContractArgs; e = e->next)
       lstrcpynW(args.text[args.count++], e->text, int(kMaxArg + 1));
   }
+  if (g_trace < 0) g_trace = TraceWanted() ? 1 : 0;
+  bool failed = true;
   try {
     body(parent, stringSize, variables, stackTop, extra);
-    return;
+    failed = false;
   } catch (const std::exception& e) {
     LogFailure(contract.name, e.what());
   } catch (...) {
     LogFailure(contract.name, "unknown exception");
   }
-  Enter(stringSize, variables, stackTop, extra, false);
-  while (stackTop && *stackTop && *stackTop != below) {
-    StackEntry* top = *stackTop;
-    *stackTop = top->next;
-    GlobalFree(top);
+  if (failed) {
+    g_pushed.clear();
+    Enter(stringSize, variables, stackTop, extra, false);
+    while (stackTop && *stackTop && *stackTop != below) {
+      StackEntry* top = *stackTop;
+      *stackTop = top->next;
+      GlobalFree(top);
+    }
+    PushFailure(contract.failurePushes, args);
   }
-  PushFailure(contract.failurePushes, args);
+  if (g_trace == 1) EchoPushes(contract.name);
 }
 
 }  // namespace zh::nsis
