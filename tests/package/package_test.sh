@@ -161,5 +161,22 @@ grep -q "^ *1 row waiting" <<<"$down" || bad "zh-try.sh with the service down: n
 [ "$(grep -c '^   install_finish  log_id=.*(kept)$' <<<"$up")" = 2 ] && grep -q "^ *0 rows waiting" <<<"$up" ||
   bad "zh-try.sh with the service back: the waiting event and the new one not both shown delivered: $up"
 
+# The publisher-check recipe of kit.md, as written there (the publisher and
+# the file names filled in): the signed copy of a program starts, the
+# unsigned one is refused.
+sig=$work/kit-signing
+mkdir -p "$sig"
+cp "$here/kit_signed.nsi" "$sig/"
+cp "$nsis/Bin/zh_inspect.exe" "$sig/app.exe"
+publisher=$(sed -n 's/^ZH_PUBLISHER_NAME:STRING=//p' "$build/CMakeCache.txt")
+awk '/^## Trying the publisher check/{f=1} f&&/^```sh$/{g=1;next} g&&/^```$/{exit} g' "$nsis/Docs/ZaraziHelper/kit.md" |
+  sed -e "s|^publisher=.*|publisher='$publisher'|" -e "s|^zh/Kit/zh-try.sh|\"$kit\" --out \"$sig/signed\"|" \
+    -e 's|my_installer.nsi|kit_signed.nsi|' >"$sig/recipe.sh"
+(cd "$sig" && bash -e recipe.sh >recipe.log 2>&1) || true
+grep -q '^   ZaraziHelper::ShellExecWait pushed: "0"$' "$sig/recipe.log" ||
+  bad "kit.md's recipe: the test-signed program did not start: $(cat "$sig/recipe.log")"
+unsigned=$("$kit" --out "$sig/unsigned" --trust-root "$sig/root.pem" -D APP=app.exe "$sig/kit_signed.nsi" 2>&1) || true
+grep -q '^   ZaraziHelper::ShellExecWait pushed: "2"$' <<<"$unsigned" || bad "kit: an unsigned program was not refused: $unsigned"
+
 [ $fail = 0 ] && echo "ok   $(basename "$zip"): layout, both DLLs built and run, events collected and inspected"
 exit $fail
