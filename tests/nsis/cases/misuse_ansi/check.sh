@@ -7,10 +7,8 @@ if [ "$ZH_DLL_ARCH" = amd64 ]; then
   expect "|LogWithLevel|second"
   reject "byte strings"
 else
-  # Only this case's installer writes the warning; other cases may log at the
-  # same time.
-  find "$ZH_LOGDIR" -type f -newer "$ZH_WORK/start.mark" -exec grep -lF "byte strings" {} + \
-    2>/dev/null | xargs -r cat >"$log" || true
+  . "$(dirname "$0")/env.sh"
+  cat "$ZH_LOGDIR/${garbled}_2"*.log >"$log" 2>/dev/null || true
   n=$(grep -cF "this installer passes byte strings (an ANSI installer): every text is misread; build it with Unicode true" "$log" || true)
   [ "$n" = 1 ] || bad "want the byte-string warning once, found $n"
   expect_re '\|warning \|.*\|LogInit +\|this installer passes byte strings'

@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# The ANSI run's log has a name no one can predict: it is found as the file
-# written after this mark.
+# No old lines: the ANSI run logs under the name its bytes read as.
 set -euo pipefail
-mkdir -p "$ZH_LOGDIR"
-touch "$ZH_WORK/start.mark"
+. "$(dirname "$0")/env.sh"
+rm -f "$ZH_LOGDIR/${garbled}_2"*.log
