@@ -73,6 +73,12 @@ for doc in docs/reference.md README.md; do
   else echo "ok   $doc lists every export"; fi
 done
 
+# ... and a heading of its own to link to.
+missing=$(grep -v '^#' "$src/src/plugin/exports.list" | awk 'NF {print $1}' |
+  while read -r e; do grep -qx "### $e" "$src/docs/reference.md" || echo "$e"; done)
+if [ -n "$missing" ]; then echo "FAIL docs/reference.md lacks a heading for: $(echo $missing)"; fail=1
+else echo "ok   docs/reference.md has a heading per export"; fi
+
 # The include file stops an ANSI script at build time, with the reason.
 mkdir -p "$work/ansi"
 printf 'Unicode false\n!addincludedir "%s"\n!include ZaraziHelper.nsh\nOutFile "%s"\nSection\nSectionEnd\n' \
