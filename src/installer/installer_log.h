@@ -89,12 +89,12 @@ class Sink {
   std::function<LocalTime()> clock_;
 };
 
-// One record under construction; completing it (end of scope) writes the line.
 // A status code (an HRESULT) as the system documents it: "0x80004001".
 struct Hex {
   uint32_t value;
 };
 
+// One record under construction; completing it (end of scope) writes the line.
 class LogRecord {
  public:
   LogRecord(int level, const char* file, int line, const char* function)

@@ -119,6 +119,7 @@ void PushString(const wchar_t* text) {
       GlobalAlloc(GPTR, sizeof(StackEntry) + size_t(g_stringSize) * sizeof(wchar_t)));
   if (!entry) return;
   lstrcpynW(entry->text, text ? text : L"", g_stringSize);
+  // Room past the terminator for the mark and the longest export name.
   wchar_t* mark = entry->text + lstrlenW(entry->text) + 1;
   if (g_current && mark + 40 < entry->text + g_stringSize) {
     *mark = kPushMark;
@@ -192,14 +193,14 @@ void PushFailure(const wchar_t* pushes, const ArgCopies& args) {
   }
 }
 
+// 0 not known yet, 1 byte strings seen and not yet logged, 2 settled.
+int g_byteHost = 0;
+
 // The stack as this call receives it: results of earlier calls still on it
 // (each named once), and, at the first entry seen, whether the host's
 // entries have room for wide text at all: an ANSI installer's hold bytes.
 // That is logged once, after the call, so that a first LogInit has opened
 // the file it goes to.
-// 0 not known yet, 1 byte strings seen and not yet logged, 2 settled.
-int g_byteHost = 0;
-
 void CheckStack(const char* name, StackEntry* top, int stringSize) {
   const size_t wide = offsetof(StackEntry, text) + size_t(stringSize) * sizeof(wchar_t);
   for (int depth = 0; top && depth < 64; top = top->next, ++depth) {
