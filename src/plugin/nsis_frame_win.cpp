@@ -37,6 +37,14 @@ HMODULE g_module = nullptr;
 int g_trace = -1;  // not read yet
 std::wstring g_pushed;
 
+// A value an export pushes carries, past its terminator, a noncharacter no
+// script text holds and the export's name, so a later call (even after the
+// host unloaded the DLL in between) can name results the script left on the
+// stack. The host copies a value only up to its terminator and frees the entry
+// it pops, so the mark never outlives it.
+constexpr wchar_t kPushMark = 0xFDD0;
+const char* g_current = nullptr;
+
 bool TraceWanted() {
   wchar_t value[4] = {};
   return GetEnvironmentVariableW(L"ZARAZIHELPER_TRACE", value, 4) == 1 && value[0] == L'1';
@@ -111,6 +119,12 @@ void PushString(const wchar_t* text) {
       GlobalAlloc(GPTR, sizeof(StackEntry) + size_t(g_stringSize) * sizeof(wchar_t)));
   if (!entry) return;
   lstrcpynW(entry->text, text ? text : L"", g_stringSize);
+  // Room past the terminator for the mark and the longest export name.
+  wchar_t* mark = entry->text + lstrlenW(entry->text) + 1;
+  if (g_current && mark + 40 < entry->text + g_stringSize) {
+    *mark = kPushMark;
+    for (const char* c = g_current; *c; ++c) *++mark = wchar_t(*c);
+  }
   entry->next = *g_stackTop;
   *g_stackTop = entry;
   if (g_trace == 1) NotePush(entry->text);
@@ -179,6 +193,37 @@ void PushFailure(const wchar_t* pushes, const ArgCopies& args) {
   }
 }
 
+// 0 not known yet, 1 byte strings seen and not yet logged, 2 settled.
+int g_byteHost = 0;
+
+// The stack as this call receives it: results of earlier calls still on it
+// (each named once), and, at the first entry seen, whether the host's
+// entries have room for wide text at all: an ANSI installer's hold bytes.
+// That is logged once, after the call, so that a first LogInit has opened
+// the file it goes to.
+void CheckStack(const char* name, StackEntry* top, int stringSize) {
+  const size_t wide = offsetof(StackEntry, text) + size_t(stringSize) * sizeof(wchar_t);
+  for (int depth = 0; top && depth < 64; top = top->next, ++depth) {
+    const bool roomy = GlobalSize(top) >= wide;
+    if (g_byteHost == 0) g_byteHost = roomy ? 2 : 1;
+    if (!roomy) continue;
+    wchar_t* mark = top->text + wcsnlen(top->text, size_t(stringSize)) + 1;
+    if (mark + 40 >= top->text + stringSize || *mark != kPushMark) continue;
+    *mark = 0;
+    ZH_LOG_AS(log::kWarning, name)
+        << "a value pushed by " << (mark + 1) << " is still on the stack: pop every result";
+  }
+}
+
+void LogByteHost(const char* name) noexcept {
+  try {
+    ZH_LOG_AS(log::kWarning, name)
+        << "this installer passes byte strings (an ANSI installer): every text is misread; "
+           "build it with Unicode true";
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, int stringSize,
@@ -192,6 +237,14 @@ void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, i
       lstrcpynW(args.text[args.count++], e->text, int(kMaxArg + 1));
   }
   if (g_trace < 0) g_trace = TraceWanted() ? 1 : 0;
+  g_current = contract.name;
+  if (stackTop) {
+    try {
+      CheckStack(contract.name, *stackTop, stringSize);
+    } catch (...) {
+      // Only the warning is lost.
+    }
+  }
   bool failed = true;
   try {
     body(parent, stringSize, variables, stackTop, extra);
@@ -200,6 +253,10 @@ void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, i
     LogFailure(contract.name, e.what());
   } catch (...) {
     LogFailure(contract.name, "unknown exception");
+  }
+  if (g_byteHost == 1) {
+    g_byteHost = 2;
+    LogByteHost(contract.name);
   }
   if (failed) {
     g_pushed.clear();
