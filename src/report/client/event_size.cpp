@@ -31,8 +31,8 @@ EventSizing SizeEvent(const std::string& event_code, const EventParams& params) 
     return a.key_bytes + a.value_bytes > b.key_bytes + b.value_bytes;
   };
   const size_t named = std::min(kLargestNamed, sizing.largest.size());
-  std::partial_sort(sizing.largest.begin(), sizing.largest.begin() + named, sizing.largest.end(),
-                    bigger);
+  // Ties in key order: the same event always names the same parameters.
+  std::stable_sort(sizing.largest.begin(), sizing.largest.end(), bigger);
   sizing.largest.resize(named);
   return sizing;
 }
