@@ -1,14 +1,17 @@
 #pragma once
-// The local collection service: accepts framed report requests, writes each
-// received event as one JSON line and answers as its fault plan says.
+// The local collection service: accepts framed report requests, keeps each
+// received event in its store and/or as one JSON line, and answers as its
+// fault plan says.
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "fault_plan.h"
 #include "listener.h"
+#include "store.h"
 
 namespace collector {
 
@@ -16,6 +19,8 @@ struct Options {
   std::string host = "127.0.0.1";
   int port = 0;
   std::string out_path = "zh_collector_events.jsonl";
+  bool write_out = true;  // off with a store and no --out
+  std::string store;      // SQLite file or postgresql:// address; none when empty
   std::string port_file;
   bool listen = true;
   int hang_ms = 10000;
@@ -51,6 +56,7 @@ class Collector {
   std::atomic<int> accepted_{0};
   std::mutex out_mutex_;
   FILE* out_ = nullptr;
+  std::unique_ptr<EventStore> store_;
   std::set<std::string> seen_;  // log_ids kept, this run or in the output file
 };
 
