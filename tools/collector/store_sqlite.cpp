@@ -40,6 +40,15 @@ bool IsKeyTaken(const SQLite::Exception& e) {
   return e.getExtendedErrorCode() == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
+// A statement's reset repeats the error of its last step: that one is
+// handled already.
+void Rewind(SQLite::Statement& q) {
+  try {
+    q.reset();
+  } catch (const SQLite::Exception&) {
+  }
+}
+
 class SqliteStore final : public GroupCommitStore {
  public:
   explicit SqliteStore(const std::string& path)
@@ -129,7 +138,7 @@ class SqliteStore final : public GroupCommitStore {
   // anything else.
   bool Insert(const StoredEvent& e) {
     SQLite::Statement& q = *insert_;
-    q.reset();
+    Rewind(q);
     q.clearBindings();
     q.bindNoCopy(1, e.log_id);
     q.bindNoCopy(2, e.app_key);
@@ -149,7 +158,7 @@ class SqliteStore final : public GroupCommitStore {
       q.exec();
       return true;
     } catch (const SQLite::Exception& x) {
-      q.reset();
+      Rewind(q);
       if (IsKeyTaken(x)) return false;
       throw;
     }
@@ -158,7 +167,7 @@ class SqliteStore final : public GroupCommitStore {
   void Bump(const char* name, long long by) {
     if (by == 0) return;
     SQLite::Statement& q = *bump_;
-    q.reset();
+    Rewind(q);
     q.bind(1, int64_t(by));
     q.bind(2, name);
     q.exec();
