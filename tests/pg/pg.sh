@@ -6,13 +6,14 @@
 #   tests/pg/pg.sh start DIR   makes DIR (it must not exist yet) and starts the
 #                              server; prints its address, postgresql://...
 #   tests/pg/pg.sh stop DIR    stops it (fast: sessions are ended) and keeps DIR
-#   tests/pg/pg.sh restart DIR stops it at once (immediate: as if killed) and
-#                              starts it again on the same port
+#   tests/pg/pg.sh kill DIR    stops it at once (immediate: as if it crashed)
+#   tests/pg/pg.sh resume DIR  starts it again on the same port (after kill or
+#                              stop)
 #   tests/pg/pg.sh url DIR     prints the address again
 #   tests/pg/pg.sh psql DIR ARGS...  runs psql on it
 # DIR/port holds the port. Callers remove DIR themselves (after stop).
 set -euo pipefail
-cmd=${1:?start, stop, restart, url or psql}
+cmd=${1:?start, stop, kill, resume, url or psql}
 dir=${2:?folder}
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [ -x "$bin/initdb" ] || { echo "pg.sh: no PostgreSQL server binaries under /usr/lib/postgresql" >&2; exit 1; }
@@ -59,10 +60,8 @@ stop)
   [ -d "$dir/data" ] || exit 0
   as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
   ;;
-restart)
-  as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
-  start_server
-  ;;
+kill) as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null ;;
+resume) start_server ;;
 url) url ;;
 psql)
   shift 2

@@ -196,12 +196,16 @@ void Collector::Handle(Socket connection, int number) {
     Close(connection);
     return;
   }
+  // The client takes a connection closed without an answer as delivered:
+  // until the store has the events, a collector that dies resets it instead.
+  if (store_) SetResetOnClose(connection, true);
   std::string request = ReadRequest(connection);
   dovaze::DecodedRequest decoded;
   std::string error;
   if (!dovaze::DecodeRequestFrame(request, decoded, &error)) {
     std::fprintf(stderr, "zh_collector: request %d (%zu bytes) does not decode: %s\n", number,
                  request.size(), error.c_str());
+    if (store_) SetResetOnClose(connection, false);
     Close(connection);
     return;
   }
@@ -220,6 +224,7 @@ void Collector::Handle(Socket connection, int number) {
       refused = true;
     }
   }
+  if (store_) SetResetOnClose(connection, false);
   for (const auto& event : decoded.events) {
     if (!out_ && options_.quiet) break;
     nlohmann::ordered_json line;

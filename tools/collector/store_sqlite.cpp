@@ -51,29 +51,9 @@ void Rewind(SQLite::Statement& q) {
 
 class SqliteStore final : public GroupCommitStore {
  public:
-  explicit SqliteStore(const std::string& path)
-      : db_(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, kBusyMs),
-        reader_(path, SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX, kBusyMs) {
-    db_.exec("PRAGMA journal_mode=WAL");
-    // Durability: a request is answered as delivered once its transaction
-    // commits, and the client then deletes its own copy. In WAL mode
-    // synchronous=NORMAL syncs only at checkpoints, so a power cut could take
-    // commits already answered; FULL syncs the log at every commit. The cost
-    // is one sync per transaction, shared by every request committed with it.
-    db_.exec("PRAGMA synchronous=FULL");
-    for (const char* sql : kSchema) db_.exec(sql);
-    for (const char* name : {"stored", "duplicates"}) {
-      try {
-        SQLite::Statement add(db_, "INSERT INTO ingest_counts(name, value) VALUES(?, 0)");
-        add.bind(1, name);
-        add.exec();
-      } catch (const SQLite::Exception& e) {
-        if (!IsKeyTaken(e)) throw;
-      }
-    }
-    insert_ = std::make_unique<SQLite::Statement>(db_, kInsert);
-    bump_ = std::make_unique<SQLite::Statement>(
-        db_, "UPDATE ingest_counts SET value = value + ? WHERE name = ?");
+  explicit SqliteStore(const std::string& path) : path_(path) {
+    Connect(true);
+    reader_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE, kBusyMs);
   }
 
   bool Query(const std::string& sql, const std::vector<std::string>& params,
@@ -81,7 +61,7 @@ class SqliteStore final : public GroupCommitStore {
              std::string& error) override {
     std::lock_guard lock(read_mutex_);
     try {
-      SQLite::Statement q(reader_, sql);
+      SQLite::Statement q(*reader_, sql);
       for (size_t i = 0; i < params.size(); ++i) q.bind(int(i + 1), params[i]);
       std::vector<std::string> columns(size_t(q.getColumnCount()));
       while (q.executeStep()) {
@@ -101,9 +81,10 @@ class SqliteStore final : public GroupCommitStore {
  protected:
   bool CommitGroup(std::vector<Batch*>& group, std::string& error) override {
     try {
+      if (!db_) Connect(false);
       // IMMEDIATE: the write lock is taken (or waited for) up front, so a
       // transaction never fails half way for another process's lock.
-      db_.exec("BEGIN IMMEDIATE");
+      db_->exec("BEGIN IMMEDIATE");
       long long stored = 0, duplicates = 0;
       for (Batch* batch : group) {
         batch->duplicates = 0;
@@ -118,22 +99,62 @@ class SqliteStore final : public GroupCommitStore {
       }
       Bump("stored", stored);
       Bump("duplicates", duplicates);
-      db_.exec("COMMIT");
+      db_->exec("COMMIT");
       return true;
     } catch (const std::exception& e) {
       error = e.what();
-      // SQLite may have rolled back already (a full disk does that).
-      if (!sqlite3_get_autocommit(db_.getHandle())) {
+      // A lock held too long leaves the connection as it was; anything else
+      // (a full disk, an I/O error) may leave it in an error state that
+      // lasts, so the next group starts on a fresh connection.
+      const auto* x = dynamic_cast<const SQLite::Exception*>(&e);
+      const bool busy =
+          x && (x->getErrorCode() == SQLITE_BUSY || x->getErrorCode() == SQLITE_LOCKED);
+      if (db_ && !sqlite3_get_autocommit(db_->getHandle())) {
         try {
-          db_.exec("ROLLBACK");
+          db_->exec("ROLLBACK");
         } catch (const std::exception&) {
         }
       }
+      if (!busy) Disconnect();
       return false;
     }
   }
 
  private:
+  // Opens the writing connection; the first time, makes the tables too.
+  void Connect(bool first) {
+    db_ = std::make_unique<SQLite::Database>(
+        path_, SQLite::OPEN_READWRITE | (first ? SQLite::OPEN_CREATE : 0), kBusyMs);
+    db_->exec("PRAGMA journal_mode=WAL");
+    // Durability: a request is answered as delivered once its transaction
+    // commits, and the client then deletes its own copy. In WAL mode
+    // synchronous=NORMAL syncs only at checkpoints, so a power cut could take
+    // commits already answered; FULL syncs the log at every commit. The cost
+    // is one sync per transaction, shared by every request committed with it.
+    db_->exec("PRAGMA synchronous=FULL");
+    if (first) {
+      for (const char* sql : kSchema) db_->exec(sql);
+      for (const char* name : {"stored", "duplicates"}) {
+        try {
+          SQLite::Statement add(*db_, "INSERT INTO ingest_counts(name, value) VALUES(?, 0)");
+          add.bind(1, name);
+          add.exec();
+        } catch (const SQLite::Exception& e) {
+          if (!IsKeyTaken(e)) throw;
+        }
+      }
+    }
+    insert_ = std::make_unique<SQLite::Statement>(*db_, kInsert);
+    bump_ = std::make_unique<SQLite::Statement>(
+        *db_, "UPDATE ingest_counts SET value = value + ? WHERE name = ?");
+  }
+
+  void Disconnect() {
+    insert_.reset();
+    bump_.reset();
+    db_.reset();
+  }
+
   // True when stored, false when the log_id is there already; throws on
   // anything else.
   bool Insert(const StoredEvent& e) {
@@ -173,10 +194,13 @@ class SqliteStore final : public GroupCommitStore {
     q.exec();
   }
 
-  SQLite::Database db_;  // written only under the group commit
+  std::string path_;
+  // Used only under the group commit; the statements are declared after the
+  // connection so that they are finalised before it.
+  std::unique_ptr<SQLite::Database> db_;
   std::unique_ptr<SQLite::Statement> insert_, bump_;
   std::mutex read_mutex_;
-  SQLite::Database reader_;
+  std::unique_ptr<SQLite::Database> reader_;
 };
 
 }  // namespace
