@@ -160,8 +160,39 @@ void Collector::Serve() {
   for (;;) {
     Socket connection = Accept(listener_);
     if (connection == kNoSocket) continue;
-    int number = ++accepted_;
-    std::thread([this, connection, number] { Handle(connection, number); }).detach();
+    Dispatch(connection, ++accepted_);
+  }
+}
+
+void Collector::Dispatch(Socket connection, int number) {
+  std::lock_guard lock(work_mutex_);
+  work_.emplace_back(connection, number);
+  // Each waiting connection has a thread of its own: one that hangs on a
+  // fault never holds up another.
+  if (work_.size() <= idle_) {
+    work_ready_.notify_one();
+    return;
+  }
+  std::thread([this] { Work(); }).detach();
+}
+
+// Threads are kept for the next connections (starting one per connection
+// limits a busy service) and end after a while without one.
+void Collector::Work() {
+  std::unique_lock lock(work_mutex_);
+  for (;;) {
+    while (work_.empty()) {
+      ++idle_;
+      bool woken =
+          work_ready_.wait_for(lock, std::chrono::seconds(30), [this] { return !work_.empty(); });
+      --idle_;
+      if (!woken) return;
+    }
+    auto [connection, number] = work_.front();
+    work_.pop_front();
+    lock.unlock();
+    Handle(connection, number);
+    lock.lock();
   }
 }
 

@@ -3,7 +3,9 @@
 // received event in its store and/or as one JSON line, and answers as its
 // fault plan says.
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -45,6 +47,9 @@ class Collector {
 
  private:
   void Handle(Socket connection, int number);
+  // A connection for a thread that is free, or a new thread when none is.
+  void Dispatch(Socket connection, int number);
+  void Work();
   void Record(const std::string& line);
   // Whether log_id was kept before; keeps it now when `taken`.
   bool SeenBefore(const std::string& log_id, bool taken);
@@ -54,6 +59,10 @@ class Collector {
   Socket listener_ = kNoSocket;
   int port_ = 0;
   std::atomic<int> accepted_{0};
+  std::mutex work_mutex_;
+  std::condition_variable work_ready_;
+  std::deque<std::pair<Socket, int>> work_;
+  size_t idle_ = 0;  // threads waiting for a connection
   std::mutex out_mutex_;
   FILE* out_ = nullptr;
   std::unique_ptr<EventStore> store_;

@@ -153,14 +153,19 @@ PutResult GroupCommitStore::Put(const std::vector<StoredEvent>& events, int& dup
   me.batch.events = &events;
   std::unique_lock lock(mutex_);
   waiting_.push_back(&me);
-  // Whoever finds no transaction under way commits everything waiting by
-  // then, its own batch among it; the others wait for theirs to be done.
+  if (!committing_) {
+    committing_ = true;
+    me.lead = true;
+  }
+  // The leader commits everything waiting by then, its own batch among it,
+  // wakes the callers it committed, and hands the lead to the first caller
+  // still waiting: each caller is woken once, with its answer.
   while (!me.done) {
-    if (committing_) {
-      changed_.wait(lock);
+    if (!me.lead) {
+      me.wake.wait(lock);
       continue;
     }
-    committing_ = true;
+    me.lead = false;
     constexpr size_t kMostBatches = 512;  // bounds one transaction
     std::vector<Waiter*> taken;
     while (!waiting_.empty() && taken.size() < kMostBatches) {
@@ -177,9 +182,14 @@ PutResult GroupCommitStore::Put(const std::vector<StoredEvent>& events, int& dup
       w->done = true;
       w->ok = ok;
       if (!ok) w->error = why;
+      if (w != &me) w->wake.notify_one();
     }
-    committing_ = false;
-    changed_.notify_all();
+    if (waiting_.empty()) {
+      committing_ = false;
+    } else {
+      waiting_.front()->lead = true;
+      waiting_.front()->wake.notify_one();
+    }
   }
   if (!me.ok) {
     error = me.error;

@@ -74,14 +74,15 @@ class GroupCommitStore : public EventStore {
  private:
   struct Waiter {
     Batch batch;
+    std::condition_variable wake;
+    bool lead = false;  // commits the next group
     bool done = false;
     bool ok = false;
     std::string error;
   };
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::deque<Waiter*> waiting_;
-  bool committing_ = false;
+  bool committing_ = false;  // a group is being committed, or its next leader woken
 };
 
 // The backends, each in its own file.
