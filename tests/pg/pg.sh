@@ -11,10 +11,13 @@
 #                              stop)
 #   tests/pg/pg.sh url DIR     prints the address again
 #   tests/pg/pg.sh psql DIR ARGS...  runs psql on it
+#   tests/pg/pg.sh run CMD ARGS...   runs CMD with ZH_PG_URL set to a server
+#                              started for it in a temporary folder, stopped
+#                              and removed afterwards whatever CMD does
 # DIR/port holds the port. Callers remove DIR themselves (after stop).
 set -euo pipefail
-cmd=${1:?start, stop, kill, resume, url or psql}
-dir=${2:?folder}
+cmd=${1:?start, stop, kill, resume, url, psql or run}
+dir=${2:?folder or command}
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [ -x "$bin/initdb" ] || { echo "pg.sh: no PostgreSQL server binaries under /usr/lib/postgresql" >&2; exit 1; }
 
@@ -30,6 +33,18 @@ start_server() {
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
     -o "-p $(cat "$dir/port") -k $dir -c listen_addresses=127.0.0.1" start >/dev/null
 }
+
+if [ "$cmd" = run ]; then
+  shift
+  tmp=$(mktemp -d /tmp/zh-pg-XXXXXX)
+  chmod 755 "$tmp"
+  trap '"$0" stop "$tmp/server"; rm -rf "$tmp"' EXIT
+  ZH_PG_URL=$("$0" start "$tmp/server")
+  export ZH_PG_URL
+  status=0
+  "$@" || status=$?
+  exit $status
+fi
 
 case $cmd in
 start)
