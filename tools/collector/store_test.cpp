@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -142,17 +143,30 @@ TEST(EventFromWire, EventsWithoutLogIdAreEachTheirOwn) {
   EXPECT_EQ(ids.size(), 4u);
 }
 
-class SqliteStoreTest : public ::testing::Test {
+// A fresh SQLite file per test; with ZH_PG_URL set (tests/pg/pg.sh run), the
+// same cases on an emptied PostgreSQL database instead.
+class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const char* pg = std::getenv("ZH_PG_URL");
+    postgres_ = pg && *pg;
     dir_ = std::filesystem::temp_directory_path() /
            ("zh-store-test-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "events.db").string();
+    path_ = postgres_ ? std::string(pg) : (dir_ / "events.db").string();
     store_ = Reopen();
     ASSERT_TRUE(store_);
+    if (postgres_) {
+      std::string error;
+      ASSERT_TRUE(store_->Query(
+          "TRUNCATE events", {}, [](const auto&) {}, error))
+          << error;
+      ASSERT_TRUE(store_->Query(
+          "UPDATE ingest_counts SET value = 0", {}, [](const auto&) {}, error))
+          << error;
+    }
   }
   void TearDown() override {
     store_.reset();
@@ -164,6 +178,8 @@ class SqliteStoreTest : public ::testing::Test {
     EXPECT_TRUE(s) << error;
     return s;
   }
+  // The n-th text parameter in the backend's dialect.
+  std::string P(int n) const { return postgres_ ? "$" + std::to_string(n) : "?"; }
   static StoredEvent Event(const std::string& log_id, const std::string& step = "s") {
     return EventFromWire("key", "ev", {{"log_id", log_id}, {"step", step}}, 1);
   }
@@ -185,6 +201,7 @@ class SqliteStoreTest : public ::testing::Test {
     return r;
   }
 
+  bool postgres_ = false;
   std::filesystem::path dir_;
   std::string path_;
   std::unique_ptr<EventStore> store_;
@@ -201,7 +218,7 @@ struct OnceCase {
   long long rows;
 };
 
-class ExactlyOnceTest : public SqliteStoreTest, public ::testing::WithParamInterface<OnceCase> {};
+class ExactlyOnceTest : public StoreTest, public ::testing::WithParamInterface<OnceCase> {};
 
 TEST_P(ExactlyOnceTest, RowsAndCounts) {
   const OnceCase& c = GetParam();
@@ -239,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                  5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SqliteStoreTest, EventsWithoutLogIdAreNeverMerged) {
+TEST_F(StoreTest, EventsWithoutLogIdAreNeverMerged) {
   int duplicates = -1;
   std::vector<StoredEvent> events;
   for (int i = 0; i < 3; ++i) events.push_back(EventFromWire("key", "ev", {{"n", "1"}}, 1));
@@ -252,7 +269,7 @@ TEST_F(SqliteStoreTest, EventsWithoutLogIdAreNeverMerged) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM events"), 6);
 }
 
-TEST_F(SqliteStoreTest, KeptAcrossReopeningWithTheColumns) {
+TEST_F(StoreTest, KeptAcrossReopeningWithTheColumns) {
   int duplicates = 0;
   StoredEvent e = EventFromWire("key", "install_start",
                                 {{"log_id", "L"},
@@ -269,19 +286,20 @@ TEST_F(SqliteStoreTest, KeptAcrossReopeningWithTheColumns) {
   std::string error;
   ASSERT_TRUE(store_->Query(
       "SELECT log_id, app_key, event_code, machine, run_id, run_start_ms, event_time_ms, "
-      "received_ms, attempts, os_ver, zarazi_version, params FROM events WHERE event_code = ?",
+      "received_ms, attempts, os_ver, zarazi_version, params FROM events WHERE event_code = " +
+          P(1),
       {"install_start"}, [&](const auto& row) { rows.push_back(row); }, error))
       << error;
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"L", "key", "install_start", "m", "m/1700000000000",
                                                "1700000000000", "1700000005000", "1700000006000",
                                                "5", "100190", "", e.params_json}));
-  EXPECT_EQ(store_->dialect(), "sqlite");
+  EXPECT_EQ(store_->dialect(), postgres_ ? "postgresql" : "sqlite");
 }
 
 // Many requests at once, each log_id sent by two of them: every one stored
 // once, every second copy counted, whichever commit groups they fell into.
-TEST_F(SqliteStoreTest, ConcurrentRetriesStoredOnce) {
+TEST_F(StoreTest, ConcurrentRetriesStoredOnce) {
   constexpr int kThreads = 8, kPerThread = 150;
   std::atomic<long long> duplicates{0}, failed{0};
   std::vector<std::thread> threads;
@@ -316,7 +334,8 @@ TEST_F(SqliteStoreTest, ConcurrentRetriesStoredOnce) {
 
 // Another process holding the write lock past the store's bound: the request
 // fails (nothing of it stays) and succeeds once the lock is gone.
-TEST_F(SqliteStoreTest, LockedStoreRefusesThenTakes) {
+TEST_F(StoreTest, LockedStoreRefusesThenTakes) {
+  if (postgres_) GTEST_SKIP() << "an SQLite file's lock";
   SQLite::Database other(path_, SQLite::OPEN_READWRITE);
   other.exec("BEGIN IMMEDIATE");
   int duplicates = 0;
@@ -331,14 +350,14 @@ TEST_F(SqliteStoreTest, LockedStoreRefusesThenTakes) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM events"), 2);
 }
 
-TEST_F(SqliteStoreTest, QueryBindsTextAndReadsNullAsEmpty) {
+TEST_F(StoreTest, QueryBindsTextAndReadsNullAsEmpty) {
   int duplicates = 0;
   Put({Event("a", "one"), Event("b", "two")}, duplicates);
   std::vector<std::vector<std::string>> rows;
   std::string error;
   ASSERT_TRUE(store_->Query(
-      "SELECT log_id, NULL FROM events WHERE log_id = ? OR log_id = ?", {"b", "zzz"},
-      [&](const auto& row) { rows.push_back(row); }, error));
+      "SELECT log_id, NULL FROM events WHERE log_id = " + P(1) + " OR log_id = " + P(2),
+      {"b", "zzz"}, [&](const auto& row) { rows.push_back(row); }, error));
   EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"b", ""}}));
   EXPECT_FALSE(store_->Query(
       "SELECT nothing FROM nowhere", {}, [](const auto&) {}, error));
