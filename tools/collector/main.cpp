@@ -27,13 +27,13 @@ const char kHelp[] =
     "  --store WHERE        keep every event once, by its log_id, in a database:\n"
     "                       an SQLite file (created when missing, e.g. events.db)\n"
     "                       or postgresql://USER@HOST:PORT/DB, which several\n"
-    "                       collectors may share%s. An event is answered as\n"
+    "                       collectors may share. An event is answered as\n"
     "                       delivered only once committed; when the store cannot\n"
     "                       take it (disk full, database down or locked for more\n"
     "                       than a second) the answer is result code -1 and the\n"
     "                       client keeps it and sends it again. A retried event\n"
     "                       is counted as a duplicate (table ingest_counts), not\n"
-    "                       stored twice\n"
+    "                       stored twice%s\n"
     "  --port-file FILE     write the port in use to FILE once listening\n"
     "  --fault MODE[@LIST]  misbehave for every request, or for the request numbers\n"
     "                       in LIST (1-based, by accepted connection: 2 or 1,3 or\n"
@@ -71,7 +71,9 @@ const char kHelp[] =
 
 void Usage(FILE* to) {
   std::fprintf(to, kHelp, zh::settings::kCollectHost, unsigned(zh::settings::kCollectPort),
-               collector::kPostgresBuiltIn ? "" : " (not built into this program)");
+               collector::kPostgresBuiltIn
+                   ? ""
+                   : "\n                       (PostgreSQL is not built into this program)");
 }
 
 bool ParseListen(const std::string& text, collector::Options& options) {
