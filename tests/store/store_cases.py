@@ -8,6 +8,8 @@ CMD may be a command line ("wine .../zh_collector.exe"). Cases:
   sqlite_basic      one collector on an SQLite file; a captured request sent
                     again (to the collector, then to one started again on the
                     same file) is refused as a duplicate
+  faults_with_store --store beside --out and each fault mode: stored exactly
+                    when the answer counts the event as delivered
   sqlite_locked     another process holds the file's write lock while clients
                     send (answers -1), then lets go
   collector_killed  the collector is killed (SIGKILL) during a burst and
@@ -25,6 +27,7 @@ the store could not take stays in its client's queue; the clients are run
 once more afterwards (an installer's next run) and must end with none left.
 """
 import argparse
+import json
 import os
 import shlex
 import shutil
@@ -64,8 +67,8 @@ def free_port():
 
 
 class Collector:
-    def __init__(self, work, store, port=0, name="c"):
-        self.work, self.store, self.name = work, store, name
+    def __init__(self, work, store, port=0, name="c", extra=()):
+        self.work, self.store, self.name, self.extra = work, store, name, list(extra)
         self.port = port
         self.start()
 
@@ -76,7 +79,7 @@ class Collector:
         for _ in range(200):  # a killed one's port may take a moment to be free
             self.proc = subprocess.Popen(
                 collector_cmd + ["--listen", f"127.0.0.1:{self.port}", "--store", self.store,
-                                 "--quiet", "--port-file", str(port_file)],
+                                 "--quiet", "--port-file", str(port_file)] + self.extra,
                 stdout=subprocess.DEVNULL, stderr=self.err)
             for _ in range(3000):  # Wine takes a while to start
                 if port_file.exists() or self.proc.poll() is not None:
@@ -259,6 +262,36 @@ def case_sqlite_basic(work):
     check("sqlite_basic: the request sent four times is stored once, three copies refused "
           "(one by a collector started again)", counts.get("duplicates") == 3,
           f"{counts.get('duplicates')}")
+
+
+def case_faults_with_store(work):
+    """--store beside --out and a fault mode: an event is stored exactly when
+    the answer counts it as delivered, and the JSON lines are as without a
+    store."""
+    request = capture_request(work)
+    table = [  # options, stored, a JSON line written
+        ([], 1, True),
+        (["--fault", "close"], 1, True),
+        (["--fault", "garbage"], 1, True),
+        (["--fault", "trickle", "--trickle-ms", "300", "--trickle-gap-ms", "1"], 1, True),
+        (["--fault", "flood", "--flood-mb", "1", "--flood-ms", "1000"], 1, True),
+        (["--fault", "refuse"], 0, True),
+        (["--fault", "hang", "--hang-ms", "100"], 0, True),
+        (["--fault", "drop"], 0, False),
+        (["--fault", "stall", "--hang-ms", "100"], 0, False),
+    ]
+    for n, (options, stored, line) in enumerate(table):
+        db, out = work / f"f{n}.db", work / f"f{n}.jsonl"
+        c = Collector(work, str(db), name=f"f{n}", extra=["--out", str(out)] + options)
+        send(c.port, request)
+        c.stop()
+        rows = len(SqliteView(str(db)).rows())
+        lines = [json.loads(l) for l in out.read_text().splitlines()] if out.exists() else []
+        name = " ".join(options[:2]) or "no fault"
+        check(f"faults_with_store: {name}: {stored} stored", rows == stored, f"{rows} rows")
+        check(f"faults_with_store: {name}: JSON line {'written' if line else 'none'}, taken "
+              f"{bool(stored)}", len(lines) == int(line) and
+              all(l["taken"] == bool(stored) for l in lines), f"{lines}")
 
 
 def case_sqlite_locked(work):
