@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -150,9 +151,10 @@ class StoreTest : public ::testing::Test {
   void SetUp() override {
     const char* pg = std::getenv("ZH_PG_URL");
     postgres_ = pg && *pg;
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');  // a parameterised case's name
     dir_ = std::filesystem::temp_directory_path() /
-           ("zh-store-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("zh-store-test-" + std::to_string(getpid()) + "-" + name);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     path_ = postgres_ ? std::string(pg) : (dir_ / "events.db").string();
