@@ -8,6 +8,7 @@
 
 #include "listener.h"
 #include "report/service/service_side.h"
+#include "store.h"
 
 namespace collector {
 
@@ -106,22 +107,33 @@ bool Collector::SeenBefore(const std::string& log_id, bool taken) {
 }
 
 bool Collector::Open() {
-  LoadSeen();
-  out_ = std::fopen(options_.out_path.c_str(), "ab");
-  if (!out_) {
-    std::fprintf(stderr, "zh_collector: cannot open %s\n", options_.out_path.c_str());
-    return false;
+  if (options_.write_out) {
+    LoadSeen();
+    out_ = std::fopen(options_.out_path.c_str(), "ab");
+    if (!out_) {
+      std::fprintf(stderr, "zh_collector: cannot open %s\n", options_.out_path.c_str());
+      return false;
+    }
   }
   std::string error;
+  if (!options_.store.empty()) {
+    store_ = EventStore::Open(options_.store, error);
+    if (!store_) {
+      std::fprintf(stderr, "zh_collector: the store does not open: %s\n", error.c_str());
+      return false;
+    }
+  }
   listener_ = BindListener(options_.host, options_.port, options_.listen, port_, error);
   if (listener_ == kNoSocket) {
     std::fprintf(stderr, "zh_collector: %s\n", error.c_str());
     return false;
   }
   if (!options_.quiet)
-    std::fprintf(stderr, "zh_collector: %s %s:%d\n",
-                 options_.listen ? "listening on" : "bound, not listening,", options_.host.c_str(),
-                 port_);
+    std::fprintf(
+        stderr, "zh_collector: %s %s:%d%s%s\n",
+        options_.listen ? "listening on" : "bound, not listening,", options_.host.c_str(), port_,
+        store_ ? ", storing in " : "",
+        store_ ? (store_->dialect() == "sqlite" ? options_.store.c_str() : "PostgreSQL") : "");
   if (!options_.port_file.empty()) {
     std::string tmp = options_.port_file + ".tmp";
     if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
@@ -148,15 +160,48 @@ void Collector::Serve() {
   for (;;) {
     Socket connection = Accept(listener_);
     if (connection == kNoSocket) continue;
-    int number = ++accepted_;
-    std::thread([this, connection, number] { Handle(connection, number); }).detach();
+    Dispatch(connection, ++accepted_);
+  }
+}
+
+void Collector::Dispatch(Socket connection, int number) {
+  std::lock_guard lock(work_mutex_);
+  work_.emplace_back(connection, number);
+  // Each waiting connection has a thread of its own: one that hangs on a
+  // fault never holds up another.
+  if (work_.size() <= idle_) {
+    work_ready_.notify_one();
+    return;
+  }
+  std::thread([this] { Work(); }).detach();
+}
+
+// Threads are kept for the next connections (starting one per connection
+// limits a busy service) and end after a while without one.
+void Collector::Work() {
+  std::unique_lock lock(work_mutex_);
+  for (;;) {
+    while (work_.empty()) {
+      ++idle_;
+      bool woken =
+          work_ready_.wait_for(lock, std::chrono::seconds(30), [this] { return !work_.empty(); });
+      --idle_;
+      if (!woken) return;
+    }
+    auto [connection, number] = work_.front();
+    work_.pop_front();
+    lock.unlock();
+    Handle(connection, number);
+    lock.lock();
   }
 }
 
 void Collector::Record(const std::string& line) {
   std::lock_guard lock(out_mutex_);
-  std::fwrite(line.data(), 1, line.size(), out_);
-  std::fflush(out_);
+  if (out_) {
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fflush(out_);
+  }
   if (!options_.quiet) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
@@ -182,16 +227,37 @@ void Collector::Handle(Socket connection, int number) {
     Close(connection);
     return;
   }
+  // The client takes a connection closed without an answer as delivered:
+  // until the store has the events, a collector that dies resets it instead.
+  if (store_) SetResetOnClose(connection, true);
   std::string request = ReadRequest(connection);
   dovaze::DecodedRequest decoded;
   std::string error;
   if (!dovaze::DecodeRequestFrame(request, decoded, &error)) {
     std::fprintf(stderr, "zh_collector: request %d (%zu bytes) does not decode: %s\n", number,
                  request.size(), error.c_str());
+    if (store_) SetResetOnClose(connection, false);
     Close(connection);
     return;
   }
+  // With a store, an event the answer will count as delivered is committed
+  // first; when it cannot be, the answer asks the client to send it again.
+  bool refused = fault == Fault::kRefuse;
+  if (store_ && Taken(fault)) {
+    std::vector<StoredEvent> events;
+    const long long now = NowMs();
+    for (const auto& event : decoded.events)
+      events.push_back(EventFromWire(decoded.app_key, event.event_code, event.params, now));
+    int duplicates = 0;
+    if (store_->Put(events, duplicates, error) == PutResult::kFailed) {
+      std::fprintf(stderr, "zh_collector: request %d refused, the store did not take it: %s\n",
+                   number, error.c_str());
+      refused = true;
+    }
+  }
+  if (store_) SetResetOnClose(connection, false);
   for (const auto& event : decoded.events) {
+    if (!out_ && options_.quiet) break;
     nlohmann::ordered_json line;
     line["request"] = number;
     line["fault"] = FaultName(fault);
@@ -202,15 +268,19 @@ void Collector::Handle(Socket connection, int number) {
     line["params"] = params;
     auto log_id = std::find_if(event.params.begin(), event.params.end(),
                                [](const auto& kv) { return kv.first == "log_id"; });
-    line["taken"] = Taken(fault);
-    line["duplicate"] = log_id != event.params.end() && SeenBefore(log_id->second, Taken(fault));
+    const bool taken = Taken(fault) && !refused;
+    line["taken"] = taken;
+    line["duplicate"] = log_id != event.params.end() && SeenBefore(log_id->second, taken);
     Record(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
+  // An answer the client would take as delivered is never given for an
+  // event the store did not take.
+  if (refused && (fault == Fault::kClose || fault == Fault::kGarbage)) fault = Fault::kRefuse;
   std::string answer;
   switch (fault) {
     case Fault::kTrickle:
     case Fault::kFlood:
-      if (!dovaze::BuildResponseFrame(0, answer)) break;
+      if (!dovaze::BuildResponseFrame(refused ? -1 : 0, answer)) break;
       if (fault == Fault::kTrickle)
         Trickle(connection, answer, options_.trickle_ms, options_.trickle_gap_ms);
       else
@@ -218,8 +288,7 @@ void Collector::Handle(Socket connection, int number) {
       break;
     case Fault::kNone:
     case Fault::kRefuse:
-      if (dovaze::BuildResponseFrame(fault == Fault::kRefuse ? -1 : 0, answer))
-        SendAll(connection, answer);
+      if (dovaze::BuildResponseFrame(refused ? -1 : 0, answer)) SendAll(connection, answer);
       break;
     case Fault::kGarbage:
       SendAll(connection, std::string("\x00\x09garbage!\r\n", 11));

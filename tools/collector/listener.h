@@ -30,6 +30,10 @@ long Send(Socket s, const char* data, size_t size);
 void Close(Socket s);
 // Closes with a reset rather than an orderly shutdown.
 void Reset(Socket s);
+// While on, the connection ends with a reset however it is closed, by the
+// process ending too (a killed process's connections then read as failed
+// uploads, never as an empty answer, which the client takes as delivered).
+void SetResetOnClose(Socket s, bool on);
 
 bool FileExists(const std::string& path);
 // Renames `from` to `to`, replacing a file already there in one step (the

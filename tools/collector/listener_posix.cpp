@@ -66,6 +66,11 @@ void Reset(Socket s) {
   ::close(int(s));
 }
 
+void SetResetOnClose(Socket s, bool on) {
+  linger hard{on ? 1 : 0, 0};
+  setsockopt(int(s), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
 bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 bool RenameOver(const std::string& from, const std::string& to) {

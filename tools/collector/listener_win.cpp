@@ -74,6 +74,11 @@ void Reset(Socket s) {
   closesocket(Raw(s));
 }
 
+void SetResetOnClose(Socket s, bool on) {
+  linger hard{u_short(on ? 1 : 0), 0};
+  setsockopt(Raw(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+}
+
 bool FileExists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -6,21 +6,34 @@
 
 #include "build_settings.h"
 #include "collector.h"
+#include "store.h"
 
 namespace {
 
 const char kHelp[] =
     "Usage: zh_collector [options]\n"
-    "A local collection service for Zarazi installer reports. It accepts report\n"
-    "requests, decodes each one, writes every received event as one JSON line\n"
-    "(request number, fault applied, app key, event code and all parameters) to\n"
-    "standard output and to a file, and answers as a real service would.\n"
+    "A collection service for Zarazi installer reports. It accepts report\n"
+    "requests, decodes each one, keeps every event once in a database (--store),\n"
+    "and/or writes every received event as one JSON line (request number, fault\n"
+    "applied, app key, event code and all parameters) to standard output and to\n"
+    "a file, and answers as a real service would.\n"
     "\n"
     "Options:\n"
     "  --listen HOST:PORT   address to listen on (default %s:%u; port 0 picks a\n"
     "                       free one)\n"
     "  --out FILE           file the JSON lines are appended to\n"
-    "                       (default zh_collector_events.jsonl)\n"
+    "                       (default zh_collector_events.jsonl; none with --store\n"
+    "                       unless given)\n"
+    "  --store WHERE        keep every event once, by its log_id, in a database:\n"
+    "                       an SQLite file (created when missing, e.g. events.db)\n"
+    "                       or postgresql://USER@HOST:PORT/DB, which several\n"
+    "                       collectors may share. An event is answered as\n"
+    "                       delivered only once committed; when the store cannot\n"
+    "                       take it (disk full, database down or locked for more\n"
+    "                       than a second) the answer is result code -1 and the\n"
+    "                       client keeps it and sends it again. A retried event\n"
+    "                       is counted as a duplicate (table ingest_counts), not\n"
+    "                       stored twice%s\n"
     "  --port-file FILE     write the port in use to FILE once listening\n"
     "  --fault MODE[@LIST]  misbehave for every request, or for the request numbers\n"
     "                       in LIST (1-based, by accepted connection: 2 or 1,3 or\n"
@@ -57,7 +70,10 @@ const char kHelp[] =
     "lines already in the --out file count).\n";
 
 void Usage(FILE* to) {
-  std::fprintf(to, kHelp, zh::settings::kCollectHost, unsigned(zh::settings::kCollectPort));
+  std::fprintf(to, kHelp, zh::settings::kCollectHost, unsigned(zh::settings::kCollectPort),
+               collector::kPostgresBuiltIn
+                   ? ""
+                   : "\n                       (PostgreSQL is not built into this program)");
 }
 
 bool ParseListen(const std::string& text, collector::Options& options) {
@@ -77,6 +93,7 @@ int main(int argc, char** argv) {
   collector::Options options;
   options.host = zh::settings::kCollectHost;
   options.port = zh::settings::kCollectPort;
+  bool out_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -91,6 +108,9 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--out" && (v = value())) {
       options.out_path = v;
+      out_given = true;
+    } else if (arg == "--store" && (v = value())) {
+      options.store = v;
     } else if (arg == "--port-file" && (v = value())) {
       options.port_file = v;
     } else if (arg == "--fault" && (v = value())) {
@@ -120,6 +140,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  options.write_out = out_given || options.store.empty();
   if (!collector::StartSockets()) {
     std::fprintf(stderr, "zh_collector: the sockets library does not start\n");
     return 1;

@@ -26,6 +26,7 @@ const char kHelp[] =
     "  --data-dir DIR     report directory (database and client log)\n"
     "  --port PORT        collection service port on the build's host\n"
     "  --events N         events to report (default 1); priorities alternate 0, 1\n"
+    "  --machine TEXT     the device id sent as \"A3\" (default zh_report_run)\n"
     "  --stop-wait MS     stop_wait_ms (default 1000)\n"
     "  --until-empty      stay started until the store holds no row\n"
     "  --log-only         write one client log line (beside this program) and end\n";
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   config.app_key = zh::settings::kAppKey;
   int events = 1;
   bool until_empty = false;
+  std::string machine = "zh_report_run";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
       dovaze::SetCollectPortForTesting(std::atoi(v)), ++i;
     } else if (arg == "--events" && v) {
       events = std::atoi(v), ++i;
+    } else if (arg == "--machine" && v) {
+      machine = v, ++i;
     } else if (arg == "--stop-wait" && v) {
       config.stop_wait_ms = std::atoi(v), ++i;
     } else if (arg == "--until-empty") {
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
     }
   }
   dovaze::InitSDK(config);
-  dovaze::SetCommonParams({{"A3", "zh_report_run"}});
+  dovaze::SetCommonParams({{"A3", machine}});
   for (int i = 0; i < events; ++i)
     dovaze::Report("report_run", {{"n", std::to_string(i)}, {"prio", std::to_string(i % 2)}},
                    i % 2);
