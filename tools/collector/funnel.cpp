@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 
 namespace collector::funnel {
 
@@ -13,7 +14,7 @@ bool IsColumn(const std::string& by) {
 
 std::optional<double> Percentile(std::vector<long long>& values, double p) {
   if (values.empty()) return std::nullopt;
-  std::sort(values.begin(), values.end());
+  if (!std::is_sorted(values.begin(), values.end())) std::sort(values.begin(), values.end());
   double rank = p * double(values.size() - 1);
   size_t low = size_t(std::floor(rank));
   size_t high = std::min(low + 1, values.size() - 1);
@@ -29,22 +30,68 @@ int Builder::StepOf(std::string_view code) const {
   return -1;
 }
 
+void Builder::Index::Grow() {
+  slots_.assign(std::max<size_t>(64, slots_.size() * 2), Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (size_t number = 0; number < count_; ++number) {
+    auto [offset, length] = where_[number];
+    uint64_t hash = std::hash<std::string_view>()(std::string_view(texts_).substr(offset, length));
+    size_t i = size_t(hash) & mask;
+    while (slots_[i].number >= 0) i = (i + 1) & mask;
+    slots_[i] = {uint32_t(hash >> 32), int(number)};
+  }
+}
+
+uint64_t Builder::Index::Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+void Builder::Index::Prefetch(uint64_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[size_t(hash) & (slots_.size() - 1)]);
+}
+
+int Builder::Index::Intern(std::string_view key, uint64_t hash) {
+  if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
+  const uint32_t tag = uint32_t(hash >> 32);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.number < 0) {
+      s = {tag, int(count_)};
+      where_.emplace_back(uint32_t(texts_.size()), uint32_t(key.size()));
+      texts_.append(key);
+      return int(count_++);
+    }
+    if (s.tag != tag) continue;
+    auto [offset, length] = where_[size_t(s.number)];
+    if (length == key.size() && texts_.compare(offset, length, key.data(), key.size()) == 0)
+      return s.number;
+  }
+}
+
 void Builder::Add(std::string_view run_id, std::string_view event_code, long long event_time_ms,
                   std::string_view by_value) {
   int step = StepOf(event_code);
   // An event without a time cannot be put in order with the others.
   if (step < 0 || event_time_ms <= 0 || event_time_ms < settings_.since_ms) return;
-  ++events_;
-  auto [run, fresh] = run_index_.try_emplace(std::string(run_id), int(runs_.size()));
-  if (fresh) runs_.emplace_back();
   int by = 0;
   if (!settings_.by.empty() && step == 0) {
-    std::string value = by_value.empty() ? kNone : std::string(by_value);
-    auto [at, added] = by_index_.try_emplace(value, int(by_values_.size()));
-    if (added) by_values_.push_back(value);
-    by = at->second;
+    std::string_view value = by_value.empty() ? std::string_view(kNone) : by_value;
+    by = by_index_.Intern(value);
+    if (size_t(by) == by_values_.size()) by_values_.emplace_back(value);
   }
-  runs_[size_t(run->second)].push_back({event_time_ms, step, by});
+  if (pending_count_ == kAhead) Take(pending_next_);
+  Pending& p = pending_[pending_next_];
+  p.run_id.assign(run_id);
+  p.hash = Index::Hash(run_id);
+  p.event = {event_time_ms, -1, step, by};
+  run_index_.Prefetch(p.hash);
+  pending_next_ = (pending_next_ + 1) % kAhead;
+  pending_count_ = std::min(pending_count_ + 1, kAhead);
+}
+
+void Builder::Take(size_t i) {
+  Pending& p = pending_[i];
+  p.event.run = run_index_.Intern(p.run_id, p.hash);
+  events_.push_back(p.event);
 }
 
 namespace {
@@ -96,31 +143,50 @@ std::vector<Step> Steps(const std::vector<std::string>& names, Tally& tally) {
 
 }  // namespace
 
-Result Builder::Finish() const {
+Result Builder::Finish() {
   const size_t n = settings_.steps.size();
   Result result;
   if (n == 0) return result;
-  result.events = events_;
-  result.runs = (long long)runs_.size();
+  // The rows still waiting, oldest first.
+  for (size_t k = 0; k < pending_count_; ++k)
+    Take((pending_next_ + kAhead - pending_count_ + k) % kAhead);
+  pending_count_ = 0;
+  result.events = (long long)events_.size();
+  const size_t runs = run_index_.size();
+  result.runs = (long long)runs;
   Tally all(n);
   std::vector<Tally> per_value(by_values_.size(), Tally(n));
+  // The events put run by run (a counting sort: runs are numbered densely).
+  std::vector<size_t> first(runs + 1, 0);
+  for (const Event& e : events_) ++first[size_t(e.run) + 1];
+  for (size_t r = 0; r < runs; ++r) first[r + 1] += first[r];
+  std::vector<const Event*> by_run(events_.size());
+  {
+    std::vector<size_t> at(first.begin(), first.end() - 1);
+    for (const Event& e : events_) by_run[at[size_t(e.run)]++] = &e;
+  }
   std::vector<std::vector<long long>> times(n);  // per step, this run's times, sorted
-  for (const auto& events : runs_) {
+  Path best, path;                               // kept across runs: their vectors keep their room
+  for (size_t r = 0; r < runs; ++r) {
+    const auto begin = by_run.begin() + ptrdiff_t(first[r]),
+               end = by_run.begin() + ptrdiff_t(first[r + 1]);
     for (auto& t : times) t.clear();
-    for (const Event& e : events) times[size_t(e.step)].push_back(e.time_ms);
-    for (auto& t : times) std::sort(t.begin(), t.end());
+    for (auto e = begin; e != end; ++e) times[size_t((*e)->step)].push_back((*e)->time_ms);
+    for (auto& t : times)
+      if (t.size() > 1) std::sort(t.begin(), t.end());
     // Each time the run met the first step is a start; the one that gets
     // furthest counts, the earliest of those when several do. From a start,
     // each step is the earliest of its events not before the step before
     // (at the same millisecond the steps' order decides) and within the
     // window: taking the earliest never shortens the path.
-    Path best;
+    best.level = 0;
+    best.by = 0;
+    best.times.clear();
     for (size_t s = 0; s < times[0].size() && best.level < int(n); ++s) {
       if (s > 0 && times[0][s] == times[0][s - 1]) continue;
       long long start = times[0][s];
-      Path path;
       path.level = 1;
-      path.times = {start};
+      path.times.assign(1, start);
       for (size_t k = 1; k < n; ++k) {
         auto next = std::lower_bound(times[k].begin(), times[k].end(), path.times.back());
         if (next == times[k].end()) break;
@@ -128,14 +194,14 @@ Result Builder::Finish() const {
         path.times.push_back(*next);
         ++path.level;
       }
-      if (path.level > best.level) best = std::move(path);
+      if (path.level > best.level) best = path;
     }
     if (best.level == 0) continue;  // never met the first step
     if (!settings_.by.empty()) {
       // The field's value as it was on the start event the run counts from.
-      for (const Event& e : events)
-        if (e.step == 0 && e.time_ms == best.times[0]) {
-          best.by = e.by;
+      for (auto e = begin; e != end; ++e)
+        if ((*e)->step == 0 && (*e)->time_ms == best.times[0]) {
+          best.by = (*e)->by;
           break;
         }
     }
@@ -241,6 +307,58 @@ bool ParseUtc(const std::string& input, long long& ms) {
   if (mo == 2 && d == 29 && !leap) return false;
   ms = ((DaysFromCivil(y, unsigned(mo), unsigned(d)) * 24 + h) * 60 + mi) * 60'000ll + s * 1000ll;
   return true;
+}
+
+namespace {
+
+// A JSON string's text at `at` (just after its opening quote), when it has no
+// escapes; moves `at` past the closing quote. False for anything else.
+bool PlainString(std::string_view json, size_t& at, std::string_view& text) {
+  size_t end = json.find_first_of("\"\\", at);
+  if (end == std::string_view::npos || json[end] != '"') return false;
+  text = json.substr(at, end - at);
+  at = end + 1;
+  return true;
+}
+
+void Space(std::string_view json, size_t& at) {
+  while (at < json.size() &&
+         (json[at] == ' ' || json[at] == '\t' || json[at] == '\n' || json[at] == '\r'))
+    ++at;
+}
+
+}  // namespace
+
+std::string ParamOf(std::string_view params_json, const std::string& key) {
+  // The store writes a flat object of plain strings: read that in one pass;
+  // anything else (escapes, numbers, nesting) is parsed in full.
+  std::string_view json = params_json;
+  size_t at = 0;
+  Space(json, at);
+  bool plain = at < json.size() && json[at++] == '{';
+  while (plain) {
+    Space(json, at);
+    if (at < json.size() && json[at] == '}') return "";
+    std::string_view name, value;
+    if (at >= json.size() || json[at++] != '"' || !PlainString(json, at, name)) break;
+    Space(json, at);
+    if (at >= json.size() || json[at++] != ':') break;
+    Space(json, at);
+    if (at >= json.size() || json[at++] != '"' || !PlainString(json, at, value)) break;
+    if (name == key) return std::string(value);
+    Space(json, at);
+    if (at < json.size() && json[at] == ',') {
+      ++at;
+      continue;
+    }
+    if (at < json.size() && json[at] == '}') return "";
+    break;
+  }
+  auto doc = nlohmann::json::parse(params_json, nullptr, false);
+  if (!doc.is_object()) return "";
+  auto it = doc.find(key);
+  if (it == doc.end()) return "";
+  return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
 bool ParseSteps(const std::string& text, std::vector<std::string>& steps) {

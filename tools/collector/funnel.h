@@ -2,10 +2,10 @@
 // The install funnel: which installer runs reached each step in order, how
 // many were lost between steps and how long each step took, overall and per
 // value of one field; how late events arrived. Pure: rows in, figures out.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace collector::funnel {
@@ -55,22 +55,58 @@ class Builder {
   explicit Builder(Settings settings);
   void Add(std::string_view run_id, std::string_view event_code, long long event_time_ms,
            std::string_view by_value);
-  Result Finish() const;
+  Result Finish();
 
  private:
   struct Event {
     long long time_ms;
+    int run;
     int step;
     int by;  // index into by_values_
   };
+  // Texts numbered densely in the order first met: an open-addressing table
+  // over one buffer of the texts (a million rows make a few hundred thousand
+  // runs; a node per run costs more than the query).
+  class Index {
+   public:
+    static uint64_t Hash(std::string_view key);
+    // Its number, a new one when first met; `hash` is Hash(key).
+    int Intern(std::string_view key, uint64_t hash);
+    int Intern(std::string_view key) { return Intern(key, Hash(key)); }
+    // Asks for the slot a key of this hash starts at to be brought into the cache.
+    void Prefetch(uint64_t hash) const;
+    size_t size() const { return count_; }
+
+   private:
+    struct Slot {        // small, so that the table stays in the cache
+      uint32_t tag = 0;  // the hash's high half
+      int number = -1;
+    };
+    void Grow();
+    std::vector<Slot> slots_;
+    std::vector<std::pair<uint32_t, uint32_t>> where_;  // per number: offset, length in texts_
+    std::string texts_;
+    size_t count_ = 0;
+  };
   int StepOf(std::string_view code) const;
+  void Take(size_t pending);
+
+  // Rows wait a little before their run is looked up, so that the table's
+  // slot for it is fetched from memory meanwhile.
+  struct Pending {
+    std::string run_id;
+    uint64_t hash = 0;
+    Event event{};
+  };
+  static constexpr size_t kAhead = 16;
+  Pending pending_[kAhead];
+  size_t pending_count_ = 0, pending_next_ = 0;
 
   Settings settings_;
-  std::unordered_map<std::string, int> run_index_;
-  std::vector<std::vector<Event>> runs_;
-  std::unordered_map<std::string, int> by_index_;
+  Index run_index_;
+  std::vector<Event> events_;
+  Index by_index_;
   std::vector<std::string> by_values_;
-  long long events_ = 0;
 };
 
 // How late events arrived: received minus event time, and the attempts.
@@ -112,6 +148,9 @@ std::optional<double> Percentile(std::vector<long long>& values, double p);
 // "2026-12-25", "2026-12-25T08:30", "2026-12-25 08:30:15", with an optional
 // trailing Z; always UTC. False when it is none of these.
 bool ParseUtc(const std::string& text, long long& ms);
+// A parameter's value in the params JSON object, as text ("" when absent;
+// a value that is not a string as its JSON).
+std::string ParamOf(std::string_view params_json, const std::string& key);
 // Splits "a,b,c" into steps; false when a step is empty or repeated.
 bool ParseSteps(const std::string& text, std::vector<std::string>& steps);
 

@@ -3,6 +3,7 @@
 // several installer versions and channels, a few runs that start twice or
 // lack their first event, and late deliveries (machines that were offline).
 //   zh_funnel_data --store WHERE [--runs N] [--first N] [--seed N] [--base-ms MS] [--hostile]
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -119,8 +120,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<collector::StoredEvent> batch;
-  long long stored = 0;
+  long long stored = 0, newest = 0;
   auto flush = [&] {
+    for (const auto& e : batch) newest = std::max(newest, e.received_ms);
     int duplicates = 0;
     if (store->Put(batch, duplicates, error) == collector::PutResult::kFailed) {
       std::fprintf(stderr, "zh_funnel_data: %s\n", error.c_str());
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
     if (batch.size() >= 5000) flush();
   }
   if (hostile) {
+    // Received last, so that they head the page's newest events.
+    for (const auto& e : batch) newest = std::max(newest, e.received_ms);
     Random random{uint64_t(seed) ^ 0xABCDEFull};
     long long run_start = base_ms + (first + runs) * 23'000;
     const std::string machine = "M<b>x</b>";
@@ -173,7 +177,7 @@ int main(int argc, char** argv) {
               "<script>window.__pwned=1</script><img src=x onerror=\"window.__pwned=2\">",
               "<i>os</i>", "3.3.0", "web", "H" + std::to_string(seed) + "-1", random));
     for (size_t i = batch.size() - 2; i < batch.size(); ++i)
-      batch[i].received_ms = batch[i].event_time_ms + 100, batch[i].attempts = 1;
+      batch[i].received_ms = newest + 1000 + (long long)i, batch[i].attempts = 1;
   }
   if (!batch.empty()) flush();
   std::printf("%lld events stored\n", stored);

@@ -1,7 +1,6 @@
 #include "funnel_query.h"
 
-#include <cstdlib>
-#include <nlohmann/json.hpp>
+#include <charconv>
 
 namespace collector::funnel {
 
@@ -12,15 +11,10 @@ std::string Slot(const std::string& dialect, size_t n) {
   return (dialect == "postgresql" ? "$" : "?") + std::to_string(n);
 }
 
-long long Number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
-
-// The parameter's value in a params JSON object, as text.
-std::string ParamValue(const std::string& json, const std::string& key) {
-  auto doc = nlohmann::json::parse(json, nullptr, false);
-  if (!doc.is_object()) return "";
-  auto it = doc.find(key);
-  if (it == doc.end()) return "";
-  return it->is_string() ? it->get<std::string>() : it->dump();
+long long Number(const std::string& text) {
+  long long value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 }  // namespace
@@ -56,7 +50,7 @@ bool LoadFunnel(EventStore& store, const Settings& settings, Result& result, std
           [&](const std::vector<std::string>& row) {
             if (row.size() < 4) return;
             if (in_params && !row[3].empty())
-              builder.Add(row[0], row[1], Number(row[2]), ParamValue(row[3], settings.by));
+              builder.Add(row[0], row[1], Number(row[2]), ParamOf(row[3], settings.by));
             else
               builder.Add(row[0], row[1], Number(row[2]), row[3]);
           },

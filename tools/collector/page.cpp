@@ -205,33 +205,31 @@ std::string BreakdownTable(const funnel::Settings& settings, const funnel::Resul
 }
 
 std::string TimingSvg(const funnel::Result& r) {
-  const int label_w = 220, bar_w = 420, row_h = 46, top = 6;
+  const int bar_w = 560, row_h = 58, top = 4;
   const int n = std::max(0, int(r.steps.size()) - 1);
   if (n == 0) return "<p class=\"hint\">One step: no time between steps.</p>";
   double max = 1;
   for (int k = 0; k < n; ++k)
     if (r.steps[size_t(k)].p90_to_next_ms) max = std::max(max, *r.steps[size_t(k)].p90_to_next_ms);
-  std::string svg =
-      "<svg class=\"chart\" viewBox=\"0 0 " + std::to_string(label_w + bar_w + 230) + " " +
-      std::to_string(top + n * row_h) +
-      "\" role=\"img\" aria-label=\"time between steps\" xmlns=\"http://www.w3.org/2000/svg\">";
+  std::string svg = "<svg class=\"chart\" viewBox=\"0 0 " + std::to_string(bar_w + 260) + " " +
+                    std::to_string(top + n * row_h) +
+                    "\" role=\"img\" aria-label=\"time between steps\" "
+                    "xmlns=\"http://www.w3.org/2000/svg\">";
   for (int k = 0; k < n; ++k) {
     const auto& s = r.steps[size_t(k)];
     const auto& next = r.steps[size_t(k) + 1];
     int y = top + k * row_h;
     svg += "<g class=\"timing\"><title>" + Escape(s.name) + " \xE2\x86\x92 " + Escape(next.name) +
-           "</title><text class=\"step\" x=\"0\" y=\"" + std::to_string(y + 22) + "\">" +
-           Escape(Short(s.name, 12)) + " \xE2\x86\x92 " + Escape(Short(next.name, 12)) + "</text>";
+           "</title><text class=\"step\" x=\"0\" y=\"" + std::to_string(y + 15) + "\">" +
+           Escape(Short(s.name, 30)) + " \xE2\x86\x92 " + Escape(Short(next.name, 30)) + "</text>";
     double p90 = s.p90_to_next_ms ? double(bar_w) * *s.p90_to_next_ms / max : 0;
     double med = s.median_to_next_ms ? double(bar_w) * *s.median_to_next_ms / max : 0;
-    svg += "<rect class=\"p90\" x=\"" + std::to_string(label_w) + "\" y=\"" +
-           std::to_string(y + 8) + "\" width=\"" + Num(std::max(p90, 0.0)) +
-           "\" height=\"22\" rx=\"4\"/>";
-    svg += "<rect class=\"median\" x=\"" + std::to_string(label_w) + "\" y=\"" +
-           std::to_string(y + 8) + "\" width=\"" + Num(std::max(med, 0.0)) +
-           "\" height=\"22\" rx=\"4\"/>";
-    svg += "<text class=\"timing-label\" x=\"" + Num(label_w + std::max(p90, 0.0) + 10) +
-           "\" y=\"" + std::to_string(y + 24) + "\">median " + FormatDuration(s.median_to_next_ms) +
+    svg += "<rect class=\"p90\" x=\"0\" y=\"" + std::to_string(y + 24) + "\" width=\"" +
+           Num(std::max(p90, 0.0)) + "\" height=\"20\" rx=\"4\"/>";
+    svg += "<rect class=\"median\" x=\"0\" y=\"" + std::to_string(y + 24) + "\" width=\"" +
+           Num(std::max(med, 0.0)) + "\" height=\"20\" rx=\"4\"/>";
+    svg += "<text class=\"timing-label\" x=\"" + Num(std::max(p90, 0.0) + 10) + "\" y=\"" +
+           std::to_string(y + 39) + "\">median " + FormatDuration(s.median_to_next_ms) +
            " \xC2\xB7 p90 " + FormatDuration(s.p90_to_next_ms) + "</text></g>";
   }
   return svg + "</svg>";
@@ -241,7 +239,7 @@ namespace {
 
 std::string Histogram(const std::vector<funnel::Bucket>& buckets, const char* klass,
                       const char* title, int width) {
-  const int top = 28, chart_h = 130, label_h = 34;
+  const int top = 44, chart_h = 130, label_h = 34;
   long long max = 1;
   for (const auto& b : buckets) max = std::max(max, b.count);
   const int n = int(buckets.size());

@@ -27,7 +27,8 @@ const char kSchema[] =
 class SqliteStore final : public EventStore {
  public:
   explicit SqliteStore(const std::string& path)
-      : db_(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX) {
+      // Every use holds mutex_: SQLite's own lock per call is not needed.
+      : db_(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_NOMUTEX) {
     db_.exec("PRAGMA journal_mode=WAL");
     db_.exec("PRAGMA busy_timeout=10000");
     db_.exec(kSchema);

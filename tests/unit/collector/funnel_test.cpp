@@ -268,5 +268,27 @@ TEST(Funnel, WordsForNumbers) {
   EXPECT_EQ(FormatPercent(0.8731), "87.3%");
 }
 
+TEST(Funnel, ReadsAParameterFromTheStoredJson) {
+  struct Case {
+    const char* json;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {R"({"A3":"m1","channel":"web"})", "channel", "web"},
+      {R"({ "A3" : "m1" , "channel" : "web" })", "channel", "web"},
+      {R"({"A3":"m1"})", "channel", ""},
+      {R"({})", "channel", ""},
+      {R"({"note":"\"channel\":\"fake\"","channel":"real"})", "channel", "real"},
+      {R"({"channel":"a\"b\u00e9"})", "channel", "a\"b\xC3\xA9"},
+      {R"({"n":{"channel":"inner"},"channel":"outer"})", "channel", "outer"},
+      {R"({"channel":42})", "channel", "42"},
+      {R"({"chan\u006eel":"escaped key"})", "channel", "escaped key"},
+      {R"(["channel","web"])", "channel", ""},
+      {R"({"channel":"cut)", "channel", ""},
+      {"", "channel", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParamOf(c.json, c.key), c.value) << c.json;
+}
+
 }  // namespace
 }  // namespace collector::funnel
