@@ -223,12 +223,24 @@ def main():
     port_file = os.path.join(out, "page.port")
     procs = []
     try:
+        # The page as the running report service serves it, beside its listener...
         procs.append(subprocess.Popen(
-            [args.collector, "serve-page", "--store", db, "--steps", STEPS, "--by", "os_ver",
-             "--http", "127.0.0.1:0", "--port-file", port_file]))
+            [args.collector, "--listen", "127.0.0.1:0", "--out", os.path.join(out, "events.jsonl"),
+             "--quiet", "--store", db, "--steps", STEPS, "--by", "os_ver",
+             "--http", "127.0.0.1:0", "--http-port-file", port_file]))
         port = int(wait_for("the page's port", lambda: os.path.exists(port_file) and
                             open(port_file).read().strip()))
         host = b"Host: 127.0.0.1:%d\r\n" % port
+        # ...and alone, with no report listener.
+        alone_file = os.path.join(out, "alone.port")
+        procs.append(subprocess.Popen(
+            [args.collector, "serve-page", "--store", db, "--steps", STEPS, "--by", "os_ver",
+             "--http", "127.0.0.1:0", "--port-file", alone_file]))
+        alone = int(wait_for("serve-page's port", lambda: os.path.exists(alone_file) and
+                             open(alone_file).read().strip()))
+        got = raw_http(alone, b"GET /api/funnel HTTP/1.1\r\nHost: localhost:%d\r\n\r\n" % alone)
+        check(json.loads(got.split(b"\r\n\r\n", 1)[1]) == first,
+              "serve-page answers the terminal's JSON too")
 
         # The page's HTTP bounds, over plain sockets.
         got = raw_http(port, b"GET /api/funnel HTTP/1.1\r\n" + host + b"\r\n")
