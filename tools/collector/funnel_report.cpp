@@ -85,8 +85,10 @@ nlohmann::ordered_json ToJson(const Settings& settings, const Result& result,
   out["window_minutes"] = settings.window_ms > 0
                               ? nlohmann::ordered_json(settings.window_ms / 60000)
                               : nlohmann::ordered_json(nullptr);
-  out["since"] = settings.since_ms > 0 ? nlohmann::ordered_json(FormatUtc(settings.since_ms) + "Z")
-                                       : nlohmann::ordered_json(nullptr);
+  std::string since = FormatUtc(settings.since_ms);
+  since[10] = 'T';  // ISO 8601
+  out["since"] =
+      settings.since_ms > 0 ? nlohmann::ordered_json(since + "Z") : nlohmann::ordered_json(nullptr);
   out["by"] =
       settings.by.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(settings.by);
   out["runs"] = result.runs;
