@@ -80,7 +80,7 @@ double FloorMs(const collector::funnel::Settings& settings, long long& rows) {
   collector::funnel::FunnelQuery("sqlite", settings, sql, params);
   auto t0 = Clock::now();
   sqlite3* h = nullptr;
-  sqlite3_open_v2(DataSet().c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(DataSet().c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
   for (size_t i = 0; i < params.size(); ++i)
