@@ -18,8 +18,8 @@ std::optional<double> Percentile(std::vector<long long>& values, double p) {
   double rank = p * double(values.size() - 1);
   size_t low = size_t(std::floor(rank));
   size_t high = std::min(low + 1, values.size() - 1);
-  double part = rank - double(low);
-  return double(values[low]) + (double(values[high]) - double(values[low])) * part;
+  double fraction = rank - double(low);
+  return double(values[low]) + (double(values[high]) - double(values[low])) * fraction;
 }
 
 Builder::Builder(Settings settings) : settings_(std::move(settings)) {}
