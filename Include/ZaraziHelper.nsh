@@ -36,6 +36,16 @@
 
 !include LogicLib.nsh
 
+; Checked again by every macro below, where it is used: a script that turns
+; ANSI after this include (Unicode false, Target x86-ansi) is stopped there
+; too. A plain ZaraziHelper:: call cannot be checked at build time; the
+; plug-in then logs a warning at its first call.
+!macro _ZhUnicodeOnly
+  !ifndef NSIS_UNICODE
+    !error "ZaraziHelper needs a Unicode installer: 'Unicode false' or an ANSI target after '!include ZaraziHelper.nsh' (the plug-in is x86-unicode or amd64-unicode)"
+  !endif
+!macroend
+
 ; ---- result codes -------------------------------------------------------
 !define ZH_MD5_MATCH 0          ; MD5Check: digest equals the expected text
 !define ZH_MD5_MISMATCH 1       ; exists, but unreadable or another digest
@@ -53,6 +63,7 @@
 ; all: $code is 0, 1 or 2; $computed is the file's digest (upper case; empty
 ; on a match, for a missing file or when the file could not be read).
 !macro ZhMD5Check _file _expected _code _computed
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::MD5Check `${_file}` `${_expected}`
   Pop ${_code}
   StrCpy ${_computed} ""
@@ -66,6 +77,7 @@
 
 !macro _ZhMD5Matches _file _expected _t _f
   !insertmacro _LOGICLIB_TEMP
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::MD5Check `${_file}` `${_expected}`
   Pop $_LOGICLIB_TEMP
   StrCmp $_LOGICLIB_TEMP 0 +4
@@ -81,6 +93,7 @@
 ; ---- disk space -----------------------------------------------------------
 ; $result: 1 when more than _mb mebibytes are free for this user, else 0.
 !macro ZhCheckDiskFreeSpace _path _mb _result
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::CheckDiskFreeSpace `${_path}` `${_mb}`
   Pop ${_result}
 !macroend
@@ -89,6 +102,7 @@
 ; ---- processes ------------------------------------------------------------
 ; $result: 1 when another process has that executable name (case ignored).
 !macro ZhFindProcessByName _name _result
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::FindProcessByName `${_name}`
   Pop ${_result}
 !macroend
@@ -96,6 +110,7 @@
 
 ; $result: 1 when the client's private edition runs.
 !macro ZhFindZaraziProcess _result
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::FindZaraziProcess
   Pop ${_result}
 !macroend
@@ -105,6 +120,7 @@
 ; for it. _closeWindows: true asks zurirideve.exe's windows to close first.
 ; $result: 1 when at least one client process was opened for termination.
 !macro ZhKillZaraziProcess _closeWindows _result
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::KillZaraziProcess `${_closeWindows}`
   Pop ${_result}
 !macroend
@@ -112,6 +128,7 @@
 
 ; $result: 1 no instance (or it ended), 2 both instance mutexes held, 0 failed.
 !macro ZhWaitZaraziProcessExit _result
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::WaitZaraziProcessExit
   Pop ${_result}
 !macroend
@@ -119,6 +136,7 @@
 
 ; $result: ${ZH_WAIT_MUTEX} ... ${ZH_WAIT_FAILED}; _seconds -1 waits forever.
 !macro ZhWaitForMultipleHandles _mutex _event _seconds _result
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::WaitForMultipleHandles `${_mutex}` `${_event}` `${_seconds}`
   Pop ${_result}
 !macroend
@@ -127,12 +145,14 @@
 ; $handle: the handle value in decimal, 0 on failure. The object lives as
 ; long as the installer.
 !macro ZhCreateEvent _name _handle
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::ZaraziCreateEvent `${_name}`
   Pop ${_handle}
 !macroend
 !define ZhCreateEvent "!insertmacro ZhCreateEvent"
 
 !macro ZhCreateMutex _name _owned _handle
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::ZaraziCreateMutex `${_name}` `${_owned}`
   Pop ${_handle}
 !macroend
@@ -141,6 +161,7 @@
 ; ---- launching --------------------------------------------------------------
 ; $result: ${ZH_EXEC_FAILED}, ${ZH_EXEC_STARTED} or ${ZH_EXEC_NOT_PUBLISHER}.
 !macro ZhShellExec _file _params _elevate _result
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::ShellExec `${_file}` `${_params}` `${_elevate}`
   Pop ${_result}
 !macroend
@@ -149,6 +170,7 @@
 ; $result: the program's exit code, -1 when it could not be started, 2 when
 ; it is not signed by the expected publisher (2 can also be an exit code).
 !macro ZhShellExecWait _file _params _result
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::ShellExecWait `${_file}` `${_params}`
   Pop ${_result}
 !macroend
@@ -157,6 +179,7 @@
 ; ---- LogicLib tests -------------------------------------------------------
 !macro _ZhProcessRunning _a _b _t _f
   !insertmacro _LOGICLIB_TEMP
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::FindProcessByName `${_b}`
   Pop $_LOGICLIB_TEMP
   !insertmacro _== $_LOGICLIB_TEMP 1 `${_t}` `${_f}`
@@ -166,6 +189,7 @@
 
 !macro _ZhZaraziRunning _a _b _t _f
   !insertmacro _LOGICLIB_TEMP
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::FindZaraziProcess
   Pop $_LOGICLIB_TEMP
   !insertmacro _== $_LOGICLIB_TEMP 1 `${_t}` `${_f}`
@@ -175,6 +199,7 @@
 
 !macro _ZhDiskHasFreeMB _path _mb _t _f
   !insertmacro _LOGICLIB_TEMP
+  !insertmacro _ZhUnicodeOnly
   ZaraziHelper::CheckDiskFreeSpace `${_path}` `${_mb}`
   Pop $_LOGICLIB_TEMP
   !insertmacro _== $_LOGICLIB_TEMP 1 `${_t}` `${_f}`

@@ -63,6 +63,19 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel|RelWithDebInfo)$" AND NOT ZH_D
       "ZH_PAYLOAD_KEY, ZH_SEALED_KEY, ZH_COLLECT_HOST), or configure with -DZH_DEV_BUILD=ON "
       "to mark this as a development build.")
   endif()
+  # An address cannot move: a release reports to a name that can be pointed
+  # elsewhere. The name is looked up once per run, within an upload's bound.
+  if(ZH_COLLECT_HOST STREQUAL "" OR ZH_COLLECT_HOST MATCHES "^[0-9.]+$" OR ZH_COLLECT_HOST MATCHES ":")
+    message(FATAL_ERROR
+      "Release build (${CMAKE_BUILD_TYPE}) with ZH_COLLECT_HOST \"${ZH_COLLECT_HOST}\": the collection "
+      "host must be a host name, not empty and not an IP address.")
+  endif()
+endif()
+
+if(ZH_DEV_BUILD)
+  set(ZH_DEV_BUILD_FLAG true)
+else()
+  set(ZH_DEV_BUILD_FLAG false)
 endif()
 
 set(ZH_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")

@@ -82,20 +82,46 @@ def common_fields(events):
     return common, varying
 
 
-def print_common(events):
+def companion_note(runs):
+    """Why sdk_id is empty, in the plug-in's own words when its log gives them."""
+    for run in runs:
+        for _, level, _, msg in run:
+            if "companion library" in msg and level == "warning":
+                return "the installer log says: " + msg
+    return "the companion library rezurade.dll was not there to ask"
+
+
+def print_common(events, runs):
     common, varying = common_fields(events)
     print("  Fields every event carried (the same in each):")
     notes = {"device_id": "Wine reports no disk serial number",
-             "A3": "device id, added by the report client"}
+             "A3": "device id, added by the report client",
+             "sdk_id": companion_note(runs)}
     for k, v in common.items():
         note = f"   ({notes[k]})" if k in notes and (v == "" or k == "A3") else ""
-        print(f"    {k:<15} {explain(k, v)}{note}")
+        first, *rest = wrap(f"    {k:<15} {explain(k, v)}{note}", 100, 30)
+        print(first)
+        for line in rest:
+            print(line)
     return varying
+
+
+def wrap(text, width, indent):
+    """Breaks a long line at blanks or path separators, never cutting a word out."""
+    lines = []
+    while len(text) > width:
+        cut = max(text.rfind(" ", indent + 1, width), text.rfind("\\", indent + 1, width))
+        if cut <= indent:
+            cut = width
+        lines.append(text[:cut].rstrip())
+        text = " " * indent + text[cut:].lstrip(" ")
+    lines.append(text)
+    return lines
 
 
 def table(rows):
     """rows: dicts with event, fields, outcome, tries, since."""
-    head = ("event", "script's fields, and defaults that differ", "outcome", "failed tries",
+    head = ("event", "script's fields, and defaults that differ", "outcome", "report_count",
             "ms since LogInit")
     cells = [head] + [(r["event"], r["fields"], r["outcome"], str(r["tries"]), str(r["since"]))
                       for r in rows]
@@ -123,15 +149,18 @@ def event_row(e, varying, outcome, start):
 
 def timeline(log, events, start, outcome_of):
     """The run's log lines and its events on one time line, in ms since LogInit."""
-    short = lambda m: m if len(m) <= 64 else m[:30] + "..." + m[-31:]
-    items = [(ms - start, 0, f"{level:<7} {short(msg)}", "") for ms, level, _, msg in log]
+    items = [(ms - start, 0, f"{level:<7} {msg}", "") for ms, level, _, msg in log]
     items += [(int(e["params"]["event_time"]) - start, 1, "", f"{e['event_code']} {outcome_of(e)}")
               for e in events]
     items.sort(key=lambda i: (i[0], i[1]))
-    width = max([len(i[2]) for i in items] + [20])
+    width = 72
     print(f"  {'+ms':>6}  {'installer log':<{width}}  event (at its event time)")
     for ms, _, left, right in items:
-        print(f"  {ms:>6}  {left:<{width}}  {right}".rstrip())
+        # A long log line goes on over further lines: a path is never cut.
+        parts = wrap(left, width, 8) if left else [""]
+        print(f"  {ms:>6}  {parts[0]:<{width}}  {right}".rstrip())
+        for part in parts[1:]:
+            print(f"  {'':>6}  {part}".rstrip())
 
 
 def timings(log, start, wall_ms):
@@ -187,7 +216,7 @@ def main(out):
     if not ev1:
         print("  (no events received)")
     else:
-        varying = print_common(ev1 + ev3)
+        varying = print_common(ev1 + ev3, runs)
         print()
         table([event_row(e, varying, "delivered", start_of(ev1[0])) for e in ev1])
         print("\n  Run 1 on one time line:")
@@ -202,6 +231,10 @@ def main(out):
         timings(log(2), start2, wall(out, 2))
     print("\n  zh_inspect after run 2 (the database, opened read-only):")
     indented(read(os.path.join(out, "inspect2.txt")) or "(no output)")
+    print("  (\"attempts this run\" is the row's count in the last run of the report client;"
+          " it starts\n   at 0 each time, so a row the last send of a run did not get to shows 0."
+          " The event\n   itself carries report_count, its attempts when it was last stored:"
+          " the tables show that.)")
     rows = sorted(f for f in os.listdir(out) if re.fullmatch(r"inspect2_row\d+\.txt", f))
     if rows:
         first = read(os.path.join(out, rows[0])).rstrip("\n").split("\n")

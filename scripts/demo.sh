@@ -15,14 +15,28 @@ jobs=$(nproc)
 build=${ZH_DEMO_WIN32_DIR:-$PWD/build/win32}
 native=${ZH_DEMO_NATIVE_DIR:-$PWD/build/native}
 
+# build DIR TARGET...: the build's progress on one line (a first build takes a
+# few minutes), its full output only when it fails.
+build_quietly() {
+  local dir=$1; shift
+  local log; log=$(mktemp)
+  if ! cmake --build "$dir" -j"$jobs" --target "$@" 2>&1 | tee "$log" |
+    awk '/^\[[0-9]+\/[0-9]+\]/ { gsub(/[][]/, "", $1); split($1, n, "/"); p = int(100 * n[1] / n[2]);
+           if (n[1] > 0 && p >= next_p) { printf "   %3d%% (%s of %s steps)\n", p, n[1], n[2]; next_p = p + 20 } }'; then
+    cat "$log"; rm -f "$log"; exit 1
+  fi
+  rm -f "$log"
+}
+
 echo "== building ZaraziHelper.dll (i686, Unicode NSIS plug-in; a development build)"
+[ -f "$build/build.ninja" ] || echo "   (a first build compiles SQLite and the plug-in for Windows: a few minutes)"
 cmake --preset win32 -B "$build" -DZH_DEV_BUILD=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target ZaraziHelper zh_test_companion >/dev/null
+build_quietly "$build" ZaraziHelper zh_test_companion
 ls -l "$build/plugin/ZaraziHelper.dll" | awk '{print "   " $NF ": " $5 " bytes"}'
 
 echo "== building the local collection service and the queue inspector (Linux)"
 cmake --preset native -B "$native" -DZH_DEV_BUILD=ON >/dev/null
-cmake --build "$native" -j"$jobs" --target zh_collector zh_inspect >/dev/null
+build_quietly "$native" zh_collector zh_inspect
 collector=$native/tools/collector/zh_collector
 inspect=$native/tools/inspector/zh_inspect
 

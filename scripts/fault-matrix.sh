@@ -3,7 +3,8 @@
 # local collection service, one fault per row (every service fault mode, the
 # installer or the service killed mid-send, a damaged database, installers at
 # once), each followed by healthy rounds until the store is empty; per fault
-# the events reported, received unique, duplicates, lost, rounds to recover
+# the events reported, received unique, duplicates, lost (completed and in
+# flight apart), refused as too large, rounds to recover
 # and the longest SendDataReport. Non-zero when a row loses an event, blocks
 # the installer beyond the bound, or never empties the store.
 # Usage: scripts/fault-matrix.sh            short form (one round per fault)

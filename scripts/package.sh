@@ -8,6 +8,8 @@
 #   Examples/ZaraziHelper/Example.nsi
 #   Bin/zh_inspect.exe, Bin/zh_collector.exe the queue inspector, the local
 #                                            collection service
+#   Kit/zh-try.sh                            tries a script's installer under
+#                                            Wine (Docs/ZaraziHelper/kit.md)
 #   LICENSE, CHANGELOG.md
 # It builds what it packs first (configuring a missing build folder from its
 # preset): the x86 build, the amd64 build beside it (win64, or win64-release
@@ -92,6 +94,8 @@ install -D -m644 "$dll64" "$stage/Plugins/amd64-unicode/ZaraziHelper.dll"
 install -D -m644 Include/ZaraziHelper.nsh "$stage/Include/ZaraziHelper.nsh"
 docs=$stage/Docs/ZaraziHelper
 install -D -m644 docs/reference.md "$docs/reference.md"
+install -D -m644 docs/kit.md "$docs/kit.md"
+install -D -m755 kit/zh-try.sh "$stage/Kit/zh-try.sh"
 install -D -m644 README.md "$docs/README.md"
 install -D -m644 demo/Example.nsi "$stage/Examples/ZaraziHelper/Example.nsi"
 install -m644 LICENSE CHANGELOG.md "$stage/"
@@ -109,5 +113,5 @@ usage "zh_collector: the local collection service for testing installers (Bin\\z
 
 rm -f "$out/$name.zip"
 (cd "$stage" && TZ=UTC find . -exec touch -d "@${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || date +%s)}" {} + &&
-  zip -q -X -r "$out/$name.zip" Plugins Include Docs Examples Bin LICENSE CHANGELOG.md)
+  zip -q -X -r "$out/$name.zip" Plugins Include Docs Examples Bin Kit LICENSE CHANGELOG.md)
 echo "$out/$name.zip"

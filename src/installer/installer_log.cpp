@@ -156,6 +156,12 @@ LogRecord& LogRecord::operator<<(std::wstring_view s) {
   return *this;
 }
 
+LogRecord& LogRecord::operator<<(Hex h) {
+  text_ += "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text_ += "0123456789ABCDEF"[(h.value >> shift) & 15];
+  return *this;
+}
+
 LogRecord::~LogRecord() {
   if (!LevelName(level_)) return;
   // A destructor must not throw: a line that cannot be formatted for want of

@@ -89,6 +89,11 @@ class Sink {
   std::function<LocalTime()> clock_;
 };
 
+// A status code (an HRESULT) as the system documents it: "0x80004001".
+struct Hex {
+  uint32_t value;
+};
+
 // One record under construction; completing it (end of scope) writes the line.
 class LogRecord {
  public:
@@ -117,6 +122,7 @@ class LogRecord {
     text_ += c;
     return *this;
   }
+  LogRecord& operator<<(Hex h);
   template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char> &&
                                           !std::is_same_v<T, wchar_t> && !std::is_same_v<T, bool>,
                                       int> = 0>

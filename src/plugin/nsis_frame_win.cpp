@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <exception>
 
+#include "common/text.h"
 #include "installer/installer_log.h"
 #include "plugin/int_rule.h"
 #include "report/client/dovaze_client.h"
@@ -28,6 +29,47 @@ int g_stringSize = 0;
 StackEntry** g_stackTop = nullptr;
 wchar_t* g_variables = nullptr;
 HMODULE g_module = nullptr;
+
+// With ZARAZIHELPER_TRACE=1 in the installer's environment every export
+// echoes what it pushed, for script authors' test runs. Only standard output
+// is written, so the setting can never make an elevated installer write a
+// file somewhere.
+int g_trace = -1;  // not read yet
+std::wstring g_pushed;
+
+// A value an export pushes carries, past its terminator, a noncharacter no
+// script text holds and the export's name, so a later call (even after the
+// host unloaded the DLL in between) can name results the script left on the
+// stack. The host copies a value only up to its terminator and frees the entry
+// it pops, so the mark never outlives it.
+constexpr wchar_t kPushMark = 0xFDD0;
+const char* g_current = nullptr;
+
+bool TraceWanted() {
+  wchar_t value[4] = {};
+  return GetEnvironmentVariableW(L"ZARAZIHELPER_TRACE", value, 4) == 1 && value[0] == L'1';
+}
+
+void NotePush(const wchar_t* text) {
+  try {
+    g_pushed += g_pushed.empty() ? L"\"" : L", \"";
+    g_pushed += text ? text : L"";
+    g_pushed += L'"';
+  } catch (...) {
+    // A trace that cannot grow only loses its own text.
+  }
+}
+
+void EchoPushes(const char* name) {
+  try {
+    std::string line = std::string("ZaraziHelper::") + name + " pushed: ";
+    line += g_pushed.empty() ? std::string("nothing") : WideToUtf8(g_pushed);
+    line += "\n";
+    log::EchoLine(line);
+  } catch (...) {
+  }
+  g_pushed.clear();
+}
 
 UINT_PTR PluginCallbackProc(int message) {
   // The host frees the module right after this message; until then it keeps
@@ -77,8 +119,15 @@ void PushString(const wchar_t* text) {
       GlobalAlloc(GPTR, sizeof(StackEntry) + size_t(g_stringSize) * sizeof(wchar_t)));
   if (!entry) return;
   lstrcpynW(entry->text, text ? text : L"", g_stringSize);
+  // Room past the terminator for the mark and the longest export name.
+  wchar_t* mark = entry->text + lstrlenW(entry->text) + 1;
+  if (g_current && mark + 40 < entry->text + g_stringSize) {
+    *mark = kPushMark;
+    for (const char* c = g_current; *c; ++c) *++mark = wchar_t(*c);
+  }
   entry->next = *g_stackTop;
   *g_stackTop = entry;
+  if (g_trace == 1) NotePush(entry->text);
 }
 
 int32_t PopInt() {
@@ -144,6 +193,37 @@ void PushFailure(const wchar_t* pushes, const ArgCopies& args) {
   }
 }
 
+// 0 not known yet, 1 byte strings seen and not yet logged, 2 settled.
+int g_byteHost = 0;
+
+// The stack as this call receives it: results of earlier calls still on it
+// (each named once), and, at the first entry seen, whether the host's
+// entries have room for wide text at all: an ANSI installer's hold bytes.
+// That is logged once, after the call, so that a first LogInit has opened
+// the file it goes to.
+void CheckStack(const char* name, StackEntry* top, int stringSize) {
+  const size_t wide = offsetof(StackEntry, text) + size_t(stringSize) * sizeof(wchar_t);
+  for (int depth = 0; top && depth < 64; top = top->next, ++depth) {
+    const bool roomy = GlobalSize(top) >= wide;
+    if (g_byteHost == 0) g_byteHost = roomy ? 2 : 1;
+    if (!roomy) continue;
+    wchar_t* mark = top->text + wcsnlen(top->text, size_t(stringSize)) + 1;
+    if (mark + 40 >= top->text + stringSize || *mark != kPushMark) continue;
+    *mark = 0;
+    ZH_LOG_AS(log::kWarning, name)
+        << "a value pushed by " << (mark + 1) << " is still on the stack: pop every result";
+  }
+}
+
+void LogByteHost(const char* name) noexcept {
+  try {
+    ZH_LOG_AS(log::kWarning, name)
+        << "this installer passes byte strings (an ANSI installer): every text is misread; "
+           "build it with Unicode true";
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, int stringSize,
@@ -156,21 +236,39 @@ void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, i
     for (StackEntry* e = *stackTop; e != below && args.count < kMaxContractArgs; e = e->next)
       lstrcpynW(args.text[args.count++], e->text, int(kMaxArg + 1));
   }
+  if (g_trace < 0) g_trace = TraceWanted() ? 1 : 0;
+  g_current = contract.name;
+  if (stackTop) {
+    try {
+      CheckStack(contract.name, *stackTop, stringSize);
+    } catch (...) {
+      // Only the warning is lost.
+    }
+  }
+  bool failed = true;
   try {
     body(parent, stringSize, variables, stackTop, extra);
-    return;
+    failed = false;
   } catch (const std::exception& e) {
     LogFailure(contract.name, e.what());
   } catch (...) {
     LogFailure(contract.name, "unknown exception");
   }
-  Enter(stringSize, variables, stackTop, extra, false);
-  while (stackTop && *stackTop && *stackTop != below) {
-    StackEntry* top = *stackTop;
-    *stackTop = top->next;
-    GlobalFree(top);
+  if (g_byteHost == 1) {
+    g_byteHost = 2;
+    LogByteHost(contract.name);
   }
-  PushFailure(contract.failurePushes, args);
+  if (failed) {
+    g_pushed.clear();
+    Enter(stringSize, variables, stackTop, extra, false);
+    while (stackTop && *stackTop && *stackTop != below) {
+      StackEntry* top = *stackTop;
+      *stackTop = top->next;
+      GlobalFree(top);
+    }
+    PushFailure(contract.failurePushes, args);
+  }
+  if (g_trace == 1) EchoPushes(contract.name);
 }
 
 }  // namespace zh::nsis

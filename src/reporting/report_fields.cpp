@@ -15,6 +15,23 @@ ReportState& Reporting() {
   return state;
 }
 
+bool SetReportSwitch(ReportState& state, int32_t value, std::wstring_view text) {
+  state.enabled = value != 0;
+  const std::wstring_view digits = text.substr(text.starts_with(L'-') ? 1 : 0);
+  if (!digits.empty() && digits[0] >= L'0' && digits[0] <= L'9') return true;
+  ZH_LOG_AS(log::kWarning, "SetSendDataReportFlag")
+      << "not a number: \"" << text << "\", reporting is off (1 turns it on)";
+  return false;
+}
+
+void SetReportParam(ReportState& state, std::wstring_view key, std::wstring_view value,
+                    bool valueGiven) {
+  if (!valueGiven) {
+    ZH_LOG_AS(log::kWarning, "UpdateReportData") << "no value given for " << key << ", sent empty";
+  }
+  state.params[WideToUtf8(key)] = WideToUtf8(value);
+}
+
 const std::string& EventNameForSend(ReportState& state) {
   if (state.eventName.empty()) state.eventName = kDefaultEventName;
   return state.eventName;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "installer/installer_context.h"
 #include "report/records/records.h"
@@ -20,6 +21,17 @@ struct ReportState {
 };
 
 ReportState& Reporting();
+
+// The switch the script set: `value` is its text read by the host's integer
+// rule. A text that does not start as a number ("true", "yes", nothing) reads
+// as 0, so reporting is off; that is logged at warning level and the answer
+// is false.
+bool SetReportSwitch(ReportState& state, int32_t value, std::wstring_view text);
+
+// One event parameter; a key given without a value is stored with an empty
+// one, and logged.
+void SetReportParam(ReportState& state, std::wstring_view key, std::wstring_view value,
+                    bool valueGiven);
 
 // The name to send; an unnamed event takes the default name for good.
 const std::string& EventNameForSend(ReportState& state);

@@ -27,7 +27,21 @@ void RunSendCycle(ReportState& state, FieldSet set, const InstallerContext& cont
     dovaze::PrepareDeviceId();
   });
   dovaze::SetCommonParams(fields);
-  dovaze::Report(EventNameForSend(state), state.params, 0);
+  const std::string& name = EventNameForSend(state);
+  const dovaze::ReportOutcome outcome = dovaze::Report(name, state.params, 0);
+  // The script's author sees these in the installer log: the client's own
+  // log lies in the user's folder, and the event's fate is theirs to mend.
+  for (const auto& p : outcome.left_out)
+    ZH_LOG(log::kWarning) << "parameter left out of the event " << name << ": " << p.key << " (key "
+                          << p.key_bytes << " bytes, value " << p.value_bytes << " bytes; at most "
+                          << dovaze::kMaxParamKeyLength << " and " << dovaze::kMaxParamValueLength
+                          << ")";
+  if (outcome.too_large) {
+    ZH_LOG(log::kWarning) << "event too large to send, not stored: " << name << " would take "
+                          << outcome.sizing.longest_frame << " bytes, at most "
+                          << dovaze::kLargestEventFrame << "; largest parameters: "
+                          << dovaze::DescribeLargest(outcome.sizing.largest);
+  }
   // Gives the worker a moment to pick the event up before Stop drains it.
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   dovaze::Stop();

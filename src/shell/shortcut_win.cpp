@@ -107,7 +107,7 @@ std::wstring GetShortcutTarget(HANDLE shortcut) {
     hr = LoadFrom(shortcut, sl);
   }
   if (FAILED(hr)) {
-    ZH_LOG(log::kError) << "error: " << int32_t(hr);
+    ZH_LOG(log::kError) << "error: " << log::Hex{uint32_t(hr)};
     return {};
   }
   ZH_LOG(log::kInfo) << "ShellLink->GetPath";
@@ -136,7 +136,7 @@ bool SetShortcutTarget(HANDLE shortcut, const std::wstring& target) {
   }
   if (SUCCEEDED(hr)) hr = WriteAll(shortcut, bytes);
   if (FAILED(hr)) {
-    ZH_LOG(log::kError) << "error: " << int32_t(hr);
+    ZH_LOG(log::kError) << "error: " << log::Hex{uint32_t(hr)};
     return false;
   }
   return true;

@@ -111,7 +111,8 @@ std::wstring PinnedTaskbarFolder() {
   wchar_t appData[MAX_PATH] = {};
   HRESULT hr = SHGetFolderPathW(nullptr, CSIDL_APPDATA, token.get(), SHGFP_TYPE_CURRENT, appData);
   if (FAILED(hr)) {
-    ZH_LOG_AS(log::kError, kFunction) << "SHGetFolderPath failed, error: " << int32_t(hr);
+    ZH_LOG_AS(log::kError, kFunction)
+        << "SHGetFolderPath failed, error: " << log::Hex{uint32_t(hr)};
     return {};
   }
   return std::wstring(appData) + kPinnedTaskbarSubpath;

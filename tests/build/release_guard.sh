@@ -33,6 +33,10 @@ try refused "development settings: ZH_APP_KEY." -DCMAKE_BUILD_TYPE=MinSizeRel "$
 try refused "development settings: ZH_SEALED_KEY." -DCMAKE_BUILD_TYPE=RelWithDebInfo "${rel[@]}" "-DZH_SEALED_KEY=$(sed -n 's/^set(ZH_DEV_SEALED_KEY "\(.*\)")$/\1/p' "$here/../../cmake/settings.cmake")"
 try refused "development settings: ZH_COLLECT_HOST." -DCMAKE_BUILD_TYPE=Release "${rel[@]}" -DZH_COLLECT_HOST=localhost
 try refused "development settings: ZH_COLLECT_HOST." -DCMAKE_BUILD_TYPE=Release "${rel[@]}" -DZH_COLLECT_HOST=127.0.0.2
+for host in 203.0.113.7 10.0.0.1 2001:db8::7 ""; do
+  try refused "the collection host must be a host name" -DCMAKE_BUILD_TYPE=Release "${rel[@]}" "-DZH_COLLECT_HOST=$host"
+done
+try ok "" -DCMAKE_BUILD_TYPE=Release "${rel[@]}" -DZH_COLLECT_HOST=collect-2.example.net
 try refused "development settings: ZH_PUBLISHER_NAME." -DCMAKE_BUILD_TYPE=Release "${rel[@]}" "-DZH_PUBLISHER_NAME=Ruzavor Development Publisher"
 try ok "" -DCMAKE_BUILD_TYPE=Release "${rel[@]}"
 try ok "" -DCMAKE_BUILD_TYPE=MinSizeRel -DZH_DEV_BUILD=ON

@@ -31,6 +31,11 @@ want 1 '^    3 rows waiting\.'
 want 1 '^    0 rows waiting\.'
 want 3 ' (install_start|install_finish|plugin_loaded) -> not delivered, waits in the database$'
 want 1 '^    zarazi_version  3\.8\.0$'
+# An empty sdk_id says why, in the log's words; no log line is cut short; the
+# inspector's attempts are told apart from the events' report_count.
+want 1 '^    sdk_id +\(empty\) +\(the installer log says: companion library not loaded'
+want 0 '[^ ][.][.][.]'
+want 1 'attempts this run" is the row.s count in the last run of the report client'
 want 3 "The plug-in's own work, LogInit to the last log line: [0-9]+ ms"
 [ $fail = 0 ] || echo "$story"
 exit $fail

@@ -73,6 +73,12 @@ for doc in docs/reference.md README.md; do
   else echo "ok   $doc lists every export"; fi
 done
 
+# ... and a heading of its own to link to.
+missing=$(grep -v '^#' "$src/src/plugin/exports.list" | awk 'NF {print $1}' |
+  while read -r e; do grep -qx "### $e" "$src/docs/reference.md" || echo "$e"; done)
+if [ -n "$missing" ]; then echo "FAIL docs/reference.md lacks a heading for: $(echo $missing)"; fail=1
+else echo "ok   docs/reference.md has a heading per export"; fi
+
 # The include file stops an ANSI script at build time, with the reason.
 mkdir -p "$work/ansi"
 printf 'Unicode false\n!addincludedir "%s"\n!include ZaraziHelper.nsh\nOutFile "%s"\nSection\nSectionEnd\n' \
@@ -84,6 +90,20 @@ elif ! grep -q "ZaraziHelper needs a Unicode installer" "$work/ansi/makensis.log
 else
   echo "ok   ansi script refused"
 fi
+# ... also when the script turns ANSI after the include: each macro checks.
+mkdir -p "$work/ansi_late"
+for use in '${ZhFindZaraziProcess} $0' '${If} ${ZhZaraziRunning}\n${EndIf}' \
+  '${ZhMD5Check} a b $0 $1'; do
+  printf '!addincludedir "%s"\n!include ZaraziHelper.nsh\nUnicode false\n!addplugindir "%s"\nOutFile "%s"\nSection\n%b\nSectionEnd\n' \
+    "$src/Include" "$build/plugin" "$work/ansi_late/ansi.exe" "$use" >"$work/ansi_late/case.nsi"
+  if makensis -V2 "$work/ansi_late/case.nsi" >"$work/ansi_late/makensis.log" 2>&1; then
+    echo "FAIL ansi after the include: '$use' compiled"; fail=1
+  elif ! grep -q "ZaraziHelper needs a Unicode installer" "$work/ansi_late/makensis.log"; then
+    echo "FAIL ansi after the include: no clear message for '$use':"; cat "$work/ansi_late/makensis.log"; fail=1
+  else
+    echo "ok   ansi after the include refused at: $use"
+  fi
+done
 # ... and lets a Unicode amd64 script through (for the 64-bit DLL).
 mkdir -p "$work/amd64"
 printf 'Unicode true\nTarget amd64-unicode\n!addincludedir "%s"\n!include ZaraziHelper.nsh\n!if "${ZH_PLUGIN_TARGET}" != "amd64-unicode"\n!error "target ${ZH_PLUGIN_TARGET}"\n!endif\nOutFile "%s"\nSection\nSectionEnd\n' \

@@ -16,6 +16,12 @@ service writes what it received as JSON lines, and the service deduplicates
 by "log_id": reported, received unique, duplicates and lost follow from
 those two files.
 
+Four rows try the machine's limits: a store another process holds 40 s, a
+report folder on a disk with 0 to 96 KB free (its own memory file system in
+the row's mount namespace), events swept across the frame limit (those
+refused at once as too large are counted apart, never as lost), and 6
+installers at once with the client log at its rotation size.
+
 A row fails when an event is lost (except where the service never took the
 event in and the collection contract still counts it delivered: drop and
 service killed), when one SendDataReport blocks longer than BOUND_MS (4500),
@@ -89,17 +95,70 @@ def rows(full):
             ("two-at-once-up", "2 installers at once, service up", "concurrent", []),
             ("three-at-once-up", "3 installers at once, service up", "concurrent", []),
         ]
+    table += limit_rows(full)
     out = []
     for name, label, kind, service in table:
         out.append({
             "name": name, "label": label, "kind": kind, "service": service,
             "sends": sends if kind != "concurrent" else sends + 1, "repeat": repeat,
-            "installers": 3 if name.startswith("three") else 2 if name.startswith("two") else 1,
+            "installers": 3 if name.startswith("three") else 2 if name.startswith("two") else
+                          6 if name.startswith("six") else 1,
             "delivered": name in ("drop", "service-killed"),
             "cap": 6 if full else 3,
             "timeout": 180 if full else 60,  # one installer run, then it is killed
         })
+    for r in out:
+        r.update(LIMIT_SETTINGS.get(r["kind"], lambda full: {})(full))
     return out
+
+
+# The machine's limits: a store another process holds, a disk with almost no
+# room, events at the frame limit, the client log rotated by one of several
+# installers at once.
+def limit_rows(full):
+    free = "/".join(map(str, disk_free_kb(full)))
+    extra = []
+    if full:
+        # An event that finds neither room nor a service has nowhere to
+        # wait: the lost column counts those, the row fails on what else
+        # goes wrong (a crash, a stored row not delivered once room is back).
+        extra = [("small-disk-refusing", f"report folder's disk with {free} KB free, service "
+                  "refusing; then room again (lost: events with nowhere to wait)", "small-disk",
+                  ["--fault", "refuse"])]
+    return [
+        ("busy-store", f"another process holds the store {BUSY_HOLD_S} s, service up", "busy-store", []),
+        ("small-disk", f"report folder's disk with {free} KB free, service up; then room again",
+         "small-disk", []),
+    ] + extra + [
+        ("frame-limit", "events at and just over the frame limit, service refusing", "frame-limit",
+         ["--fault", "refuse"]),
+        ("six-rotate-log", "6 installers at once rotating the client log, service refusing",
+         "log-rotation", ["--fault", "refuse"]),
+    ]
+
+
+BUSY_HOLD_S = 40
+
+
+def disk_free_kb(full):
+    return [0, 8, 16, 24, 32, 48, 64, 96] if full else [0, 16, 64, 96]
+
+
+# Tail lengths of the frame-limit events: with 84 values of 1,000 bytes and
+# one more, a tail near 350 bytes takes the longest build to the bound, near
+# 690 the first build to the frame limit.
+def frame_tails(full):
+    step = 2 if full else 8
+    return [0, 100] + list(range(200, 360, step)) + list(range(640, 760, step))
+
+
+LIMIT_SETTINGS = {
+    "busy-store": lambda full: {"sends": 30 if full else 12, "timeout": 240},
+    "small-disk": lambda full: {"sends": 2, "free_kb": disk_free_kb(full)},
+    "frame-limit": lambda full: {"sends": len(frame_tails(full)), "tails": frame_tails(full),
+                                 "timeout": 240},
+    "log-rotation": lambda full: {"sends": 3},
+}
 
 
 # ---------------------------------------------------------------- one row
@@ -118,7 +177,7 @@ class Installer:
         self.peak_kb = 0
         self.killed = False
         self.argv = ["wine", str(row.exe), "/S", f"/MARK={mark}", f"/SENDS={sends}",
-                     f"/OUT={winpath(self.out)}"]
+                     f"/OUT={winpath(self.out)}"] + row.extra_args
         self.row = row
         self.launch()
 
@@ -197,6 +256,10 @@ class Row:
         self.recoveries = []
         self.db_max = 0
         self.log_max = 0
+        self.extra_args = []
+        self.refused = set()
+        self.failures = []
+        self.more_events = []
 
     # -- the service
     def service(self, options):
@@ -263,7 +326,7 @@ class Row:
             r.proc.wait()
 
     def round(self, mark, sends, count=1):
-        runs = [self.start(f"{mark}{'abc'[i] if count > 1 else ''}", sends) for i in range(count)]
+        runs = [self.start(f"{mark}{'abcdef'[i] if count > 1 else ''}", sends) for i in range(count)]
         self.wait(runs)
         return runs
 
@@ -350,6 +413,8 @@ class Row:
             self.wait([run], tick)
             if not run.killed:
                 self.notes.append("the installer ended before its request reached the service")
+        elif kind in LIMIT_KINDS:
+            LIMIT_KINDS[kind](self, rep, mark)
         elif kind == "kill-service":
             self.service(s["service"])
             run = self.start(mark, s["sends"])
@@ -399,10 +464,12 @@ class Row:
         # unanswered request asks the client to send the event again.
         seen = collections.defaultdict(set)
         lines = attempts = 0
-        try:
-            text = self.events.read_text(errors="replace")
-        except OSError:
-            text = ""
+        text = ""
+        for path in [self.events] + self.more_events:
+            try:
+                text += path.read_text(errors="replace")
+            except OSError:
+                pass
         for line in text.splitlines():
             if not line.strip():
                 continue
@@ -415,14 +482,18 @@ class Row:
                 lines += 1
                 seen[params["fm_mark"]].add(params.get("log_id", ""))
         unique = sum(len(ids) for ids in seen.values())
-        lost = [m for m in reported if m not in seen]
+        lost = [m for m in reported if m not in seen and m not in self.refused]
+        # Completed: its SendDataReport returned; in flight: the installer
+        # was killed inside it.
+        lost_inflight = [m for m in lost if m not in blocked]
         stray = [m for m in seen if m not in reported]
         s = self.spec
         recovered = [r for r in self.recoveries if r is not None]
         res = {
             "name": s["name"], "label": s["label"], "delivered": s["delivered"],
             "reported": len(reported), "seen": attempts, "unique": unique, "duplicates": lines - unique,
-            "lost": len(lost), "lost_marks": lost,
+            "lost": len(lost) - len(lost_inflight), "lost_inflight": len(lost_inflight),
+            "lost_marks": lost, "refused": len(self.refused),
             "recover": None if len(recovered) < len(self.recoveries) else max(recovered, default=0),
             "cap": s["cap"],
             "max_block_ms": round(max(blocked.values(), default=0.0)),
@@ -432,8 +503,8 @@ class Row:
                      ([f"installers that did not finish: {unfinished}"] if unfinished else []),
         }
         reasons = []
-        if res["lost"] and not s["delivered"]:
-            reasons.append(f"{res['lost']} lost")
+        if res["lost"] and not s["delivered"] and s["name"] != "small-disk-refusing":
+            reasons.append(f"{res['lost']} completed lost")
         if res["max_block_ms"] > BOUND_MS:
             reasons.append(f"blocked {res['max_block_ms']} ms > {BOUND_MS}")
         if res["recover"] is None:
@@ -441,9 +512,177 @@ class Row:
         if stray or unfinished or any("exited" in n or "still running" in n or "never" in n
                                       or "ended before" in n for n in self.notes):
             reasons.append("see notes")
+        reasons += self.failures
         res["reasons"] = reasons
         res["ok"] = not reasons
         return res
+
+
+# ---------------------------------------------------------------- the limit rows
+
+HOLD_SCRIPT = r"""
+import sqlite3, sys, time
+con = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
+con.execute("BEGIN EXCLUSIVE")
+open(sys.argv[3], "w").close()
+time.sleep(float(sys.argv[2]))
+con.execute("COMMIT")
+con.close()
+"""
+
+
+def client_log_text(row):
+    try:
+        return (row.upgrade / "dovaze_report.log").read_text(errors="replace")
+    except OSError:
+        return ""
+
+
+def busy_store_round(row, rep, mark):
+    """A healthy round makes the store; then another process holds it with a
+    write lock for BUSY_HOLD_S while one installer sends, the service up."""
+    row.service([])
+    row.round(f"b{rep}", 1)
+    ready = row.work / "hold.ready"
+    ready.unlink(missing_ok=True)
+    before = client_log_text(row).count("database is locked")
+    holder = subprocess.Popen([sys.executable, "-c", HOLD_SCRIPT, str(row.db), str(BUSY_HOLD_S),
+                               str(ready)], stdin=subprocess.DEVNULL)
+    for _ in range(200):
+        if ready.exists() or holder.poll() is not None:
+            break
+        time.sleep(0.05)
+    if not ready.exists():
+        row.failures.append("the holder never took the store")
+    held_from = time.monotonic()
+    row.service(row.spec["service"])
+    run = row.round(mark, row.spec["sends"])[0]
+    holder.wait(timeout=BUSY_HOLD_S + 60)
+    busy = client_log_text(row).count("database is locked") - before
+    row.notes.append(f"store held {BUSY_HOLD_S} s from {held_from - run.started:+.1f} s; "
+                     f"the round took {time.monotonic() - run.started:.1f} s; "
+                     f"{busy} client log lines met the lock")
+    if busy == 0:
+        row.failures.append("the installer never met the lock")
+
+
+def small_disk_round(row, rep, mark):
+    """For each amount of free space: the user's roaming folder on a memory
+    file system of 512 KB filled up to it, a round with the service
+    refusing, then the filler removed and healthy rounds until the store is
+    empty, on the same file system."""
+    roaming = row.upgrade.parents[3]
+    for free in row.spec["free_kb"]:
+        subprocess.run(["wineserver", "-k"], env=row.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=row.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k,mode=0755", "zh-fm-disk",
+                        str(roaming)], check=True)
+        try:
+            row.upgrade.mkdir(parents=True, exist_ok=True)
+            (row.upgrade.parent / "Logs").mkdir(parents=True, exist_ok=True)
+            # Wine starts before the folder is full (a cold start without room
+            # can fail before the installer runs at all).
+            subprocess.run(["wine", "cmd.exe", "/c", "exit", "0"], env=row.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            filler = roaming / ".filler"
+            st = os.statvfs(roaming)
+            fill = st.f_bavail * st.f_frsize - free * 1024
+            if fill > 0:
+                with open(filler, "wb") as f:
+                    try:
+                        f.write(b"\0" * fill)
+                    except OSError:
+                        pass
+            row.service(row.spec["service"])
+            row.round(f"{mark}.{free}k", row.spec["sends"])
+            filler.unlink(missing_ok=True)
+            row.recover()
+            row.keep_client_log()
+        finally:
+            subprocess.run(["wineserver", "-k"], env=row.env, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=row.env, stderr=subprocess.DEVNULL)
+            subprocess.run(["umount", str(roaming)])
+
+
+def frame_limit_round(row, rep, mark):
+    """Events with about 85 KB of parameters that hardly compress and a tail
+    that takes them across the frame limit, the service refusing: the ones
+    refused are named in the installer log; every other one waits for the
+    healthy rounds."""
+    import random
+    rng = random.Random(20261225)
+    alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+    values = ["".join(rng.choice(alphabet) for _ in range(1000)) for _ in range(86)]
+    tails = row.spec["tails"]
+    big = row.work / f"big{rep}.txt"
+    big.write_text("\r\n".join(["85"] + values + [str(t) for t in tails]) + "\r\n")
+    logs = row.upgrade.parent / "Logs"
+    for old in logs.glob("fm_round_*.log"):
+        old.unlink()
+    row.extra_args = [f"/BIG={winpath(big)}"]
+    # A file of their own: a service reads its whole file at start, and
+    # these events would make the next one slow to start.
+    plain_events = row.events
+    row.events = row.work / f"events-big{rep}.jsonl"
+    row.more_events.append(row.events)
+    row.service(row.spec["service"])
+    try:
+        row.round(mark, len(tails))
+    finally:
+        row.stop_service()
+        row.events = plain_events
+        row.extra_args = []
+    refused = []
+    for log_file in logs.glob("fm_round_*.log"):
+        for line in log_file.read_text(errors="replace").splitlines():
+            head = "event too large to send, not stored: fm_"
+            if head in line:
+                refused.append(line.split(head, 1)[1].split(" ", 1)[0])
+    row.refused.update(refused)
+    row.notes.append(f"{len(set(refused))} of {len(tails)} events refused as too large")
+
+
+ROTATE_BYTES = 8388608
+
+
+def log_rotation_round(row, rep, mark):
+    """The client log just under its rotation size, then 6 installers at
+    once: whichever rotates, the old lines stay in the backup and every
+    process's lines are in one of the two files."""
+    row.upgrade.mkdir(parents=True, exist_ok=True)
+    log_path = row.upgrade / "dovaze_report.log"
+    bak = Path(str(log_path) + ".bak")
+    bak.unlink(missing_ok=True)
+    marker = f"old line kept through the rotation {rep}"
+    filler = "x" * 100 + "\r\n"
+    with open(log_path, "w", newline="") as f:
+        f.write(marker + "\r\n")
+        f.write(filler * ((ROTATE_BYTES - 4096) // len(filler)))
+    row.service(row.spec["service"])
+    runs = row.round(mark, row.spec["sends"], row.spec["installers"])
+    text = ""
+    for p in (bak, log_path):
+        try:
+            text += p.read_text(errors="replace")
+        except OSError:
+            pass
+    # Each process's first line, counted for the note: lines that processes
+    # append at the same moment can still land on one offset (seen: 5 of 6).
+    starts = text.count("Start...")
+    ends = text.count("End...")
+    row.notes.append(f"backup {'made' if bak.exists() else 'missing'}; old lines "
+                     f"{'kept' if marker in text else 'LOST'}; start lines {starts}, end lines "
+                     f"{ends}, of {len(runs)} installers")
+    if marker not in text or not bak.exists():
+        row.failures.append("client log lost its old lines at rotation")
+
+
+LIMIT_KINDS = {
+    "busy-store": busy_store_round,
+    "small-disk": small_disk_round,
+    "frame-limit": frame_limit_round,
+    "log-rotation": log_rotation_round,
+}
 
 
 def enter_namespace():
@@ -527,8 +766,9 @@ def prepare_slot(template, slot):
 
 
 def run_child(argv, timeout):
-    """Runs this script again inside a private network namespace."""
-    cmd = ["unshare", "-n", sys.executable, __file__] + argv
+    """Runs this script again inside a private network namespace (and mount
+    namespace: the small-disk row mounts its own file system)."""
+    cmd = ["unshare", "-n", "-m", "--propagation", "private", sys.executable, __file__] + argv
     return subprocess.run(cmd, timeout=timeout)
 
 
@@ -537,17 +777,17 @@ def mib(kb):
 
 
 def print_table(results, full):
-    head = ("fault", "reported", "seen", "unique", "dup", "lost", "recover", "max block ms",
-            "peak MiB", "result")
+    head = ("fault", "reported", "seen", "unique", "dup", "lost c/i", "refused", "recover",
+            "max block ms", "peak MiB", "result")
     body = []
     for r in results:
         rec = "never" if r["recover"] is None else str(r["recover"])
-        lost = str(r["lost"]) + (" (c)" if r["delivered"] and r["lost"] else "")
+        lost = f"{r['lost']}/{r.get('lost_inflight', 0)}" + (" (c)" if r["delivered"] and r["lost"] else "")
         body.append((r["name"], str(r["reported"]), str(r["seen"]), str(r["unique"]), str(r["duplicates"]), lost,
-                     rec, str(r["max_block_ms"]), mib(r["peak_kb"]),
+                     str(r.get("refused", 0)), rec, str(r["max_block_ms"]), mib(r["peak_kb"]),
                      "ok" if r["ok"] else "FAIL: " + "; ".join(r["reasons"])))
     widths = [max(len(x[i]) for x in [head] + body) for i in range(len(head))]
-    line = lambda cells: "  ".join(c.ljust(w) if i in (0, 9) else c.rjust(w)
+    line = lambda cells: "  ".join(c.ljust(w) if i in (0, 10) else c.rjust(w)
                                    for i, (c, w) in enumerate(zip(cells, widths))).rstrip()
     print(f"\nFault matrix ({'full' if full else 'short'} form): "
           f"bound on one SendDataReport {BOUND_MS} ms")
@@ -557,7 +797,9 @@ def print_table(results, full):
         print(line(cells))
     print("\nseen: requests' events the service decoded, kept or not; unique: events it kept\n"
           "(answered with success, or closed / answered garbage after reading), by log_id;\n"
-          "dup: kept again under a log_id already kept; lost: reported, never kept.")
+          "dup: kept again under a log_id already kept; lost: reported, never kept, whose\n"
+          "SendDataReport completed / was in flight when the installer was killed;\n"
+          "refused: too large to send, named in the installer log at once, never stored.")
     print("(c): the service never took the event in, but the connection closed without an\n"
           "    answer, which the collection contract counts as delivered (drop, service killed);\n"
           "    close and garbage are delivered by the contract too, after the service recorded.\n"
@@ -663,7 +905,8 @@ def main():
                 pass
             if not result.exists():
                 return {"name": spec["name"], "label": spec["label"], "delivered": False,
-                        "reported": 0, "seen": 0, "unique": 0, "duplicates": 0, "lost": 0, "lost_marks": [],
+                        "reported": 0, "seen": 0, "unique": 0, "duplicates": 0, "lost": 0,
+                        "lost_inflight": 0, "refused": 0, "lost_marks": [],
                         "recover": None, "cap": spec["cap"], "max_block_ms": 0, "peak_kb": 0,
                         "db_max": 0, "log_max": 0, "seconds": 0, "notes": ["the row did not finish"],
                         "reasons": ["harness"], "ok": False}

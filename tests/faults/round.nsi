@@ -5,6 +5,11 @@
 ; Before each send it writes "reported <mark>-<i>"; after it "blocked
 ; <mark>-<i> <ticks>" with the QueryPerformanceCounter ticks the installer
 ; thread spent in SendDataReport. The first line is "frequency <ticks/s>".
+; With /BIG=<Windows path> the events are large: the file holds a count K,
+; K parameter values (set once, they persist), a tail value and one tail
+; length a line, one for each send; each event is then named after its
+; marker and carries the tail cut to that length, and the installer log
+; (fm_round) says which ones were refused as too large.
 Unicode true
 !include LogicLib.nsh
 !include FileFunc.nsh
@@ -17,12 +22,29 @@ Name "zh-fault-round"
 Var Out
 Var Mark
 Var Sends
+Var Big
+Var Tail
 
 Section
   ${GetParameters} $R0
   ${GetOptions} $R0 "/MARK=" $Mark
   ${GetOptions} $R0 "/SENDS=" $Sends
   ${GetOptions} $R0 "/OUT=" $R1
+  ClearErrors
+  ${GetOptions} $R0 "/BIG=" $R3
+  ${IfNot} ${Errors}
+    ZaraziHelper::LogInit "fm_round"
+    FileOpen $Big $R3 r
+    FileRead $Big $R4
+    IntOp $R4 $R4 + 0
+    ${For} $R5 1 $R4
+      FileRead $Big $R6
+      StrCpy $R6 $R6 1000
+      ZaraziHelper::UpdateReportData "big$R5" "$R6"
+    ${Next}
+    FileRead $Big $Tail
+    StrCpy $Tail $Tail 1000
+  ${EndIf}
   IntCmp $Sends 0 0 0 +2
     StrCpy $Sends 1
   FileOpen $Out $R1 w
@@ -33,6 +55,13 @@ Section
   ZaraziHelper::SetRidereEventName "fault_round"
   ${For} $R2 1 $Sends
     ZaraziHelper::UpdateReportData "fm_mark" "$Mark-$R2"
+    ${If} $Big != ""
+      FileRead $Big $R7
+      IntOp $R7 $R7 + 0
+      StrCpy $R8 $Tail $R7
+      ZaraziHelper::UpdateReportData "tail" "$R8"
+      ZaraziHelper::SetRidereEventName "fm_$Mark-$R2"
+    ${EndIf}
     FileWrite $Out "reported $Mark-$R2$\n"
     System::Call 'kernel32::QueryPerformanceCounter(*l .r1)'
     ZaraziHelper::SendDataReport

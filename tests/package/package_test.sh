@@ -7,7 +7,7 @@
 # prefix and the 64-bit one in a 64-bit prefix, each sending its event to
 # Bin\zh_collector.exe; with the collector refusing, the event waits in the
 # report database, where Bin\zh_inspect.exe shows it, and a later run
-# delivers it.
+# delivers it; Kit/zh-try.sh runs the example with the service down and up.
 # Usage: package_test.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,7 +27,7 @@ version=$(sed -n 's/^set(ZH_VERSION "\(.*\)")$/\1/p' "$src/cmake/settings.cmake"
 listing=$(unzip -Z1 "$zip")
 for entry in Plugins/x86-unicode/ZaraziHelper.dll Plugins/amd64-unicode/ZaraziHelper.dll \
   Include/ZaraziHelper.nsh Docs/ZaraziHelper/reference.md Docs/ZaraziHelper/README.md \
-  Docs/ZaraziHelper/zh_inspect.md Docs/ZaraziHelper/zh_collector.md \
+  Docs/ZaraziHelper/zh_inspect.md Docs/ZaraziHelper/zh_collector.md Docs/ZaraziHelper/kit.md Kit/zh-try.sh \
   Examples/ZaraziHelper/Example.nsi Bin/zh_inspect.exe Bin/zh_collector.exe LICENSE CHANGELOG.md; do
   grep -qxF "$entry" <<<"$listing" || bad "the zip lacks $entry"
 done
@@ -146,6 +146,37 @@ wineserver -k 2>/dev/null || true
     bad "zh_collector.exe did not receive the amd64 installer's event: $(cat "$work/taken64/collector.err")"
   exit $fail
 ) || fail=1
+
+# ---- Kit/zh-try.sh as a script author uses it: the example with the service
+# down, then again in the same prefix with it up.
+kit=$nsis/Kit/zh-try.sh
+set +e
+down=$("$kit" --service down --out "$work/kit1" "$work/example/Example.nsi" 2>&1); rc1=$?
+up=$("$kit" --prefix "$work/kit1/prefix" --out "$work/kit2" "$work/example/Example.nsi" 2>&1); rc2=$?
+set -e
+[ $rc1 = 0 ] && [ $rc2 = 0 ] || bad "zh-try.sh exit codes $rc1 and $rc2: $down $up"
+grep -q '^   ZaraziHelper::CheckDiskFreeSpace pushed: "1"$' <<<"$down" || bad "zh-try.sh shows no pushed results: $down"
+grep -q "example installer finished" <<<"$down" || bad "zh-try.sh shows no installer log: $down"
+grep -q "^ *1 row waiting" <<<"$down" || bad "zh-try.sh with the service down: no waiting row shown: $down"
+[ "$(grep -c '^   install_finish  log_id=.*(kept)$' <<<"$up")" = 2 ] && grep -q "^ *0 rows waiting" <<<"$up" ||
+  bad "zh-try.sh with the service back: the waiting event and the new one not both shown delivered: $up"
+
+# The publisher-check recipe of kit.md, as written there (the publisher and
+# the file names filled in): the signed copy of a program starts, the
+# unsigned one is refused.
+sig=$work/kit-signing
+mkdir -p "$sig"
+cp "$here/kit_signed.nsi" "$sig/"
+cp "$nsis/Bin/zh_inspect.exe" "$sig/app.exe"
+publisher=$(sed -n 's/^ZH_PUBLISHER_NAME:STRING=//p' "$build/CMakeCache.txt")
+awk '/^## Trying the publisher check/{f=1} f&&/^```sh$/{g=1;next} g&&/^```$/{exit} g' "$nsis/Docs/ZaraziHelper/kit.md" |
+  sed -e "s|^publisher=.*|publisher='$publisher'|" -e "s|^zh/Kit/zh-try.sh|\"$kit\" --out \"$sig/signed\"|" \
+    -e 's|my_installer.nsi|kit_signed.nsi|' >"$sig/recipe.sh"
+(cd "$sig" && bash -e recipe.sh >recipe.log 2>&1) || true
+grep -q '^   ZaraziHelper::ShellExecWait pushed: "0"$' "$sig/recipe.log" ||
+  bad "kit.md's recipe: the test-signed program did not start: $(cat "$sig/recipe.log")"
+unsigned=$("$kit" --out "$sig/unsigned" --trust-root "$sig/root.pem" -D APP=app.exe "$sig/kit_signed.nsi" 2>&1) || true
+grep -q '^   ZaraziHelper::ShellExecWait pushed: "2"$' <<<"$unsigned" || bad "kit: an unsigned program was not refused: $unsigned"
 
 [ $fail = 0 ] && echo "ok   $(basename "$zip"): layout, both DLLs built and run, events collected and inspected"
 exit $fail

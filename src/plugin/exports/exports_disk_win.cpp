@@ -13,6 +13,9 @@ using namespace zh;
 ZH_EXPORT(CheckDiskFreeSpace) {
   ZH_ENTER(false);
   const std::wstring path = nsis::PopArg();
+  if (nsis::StackEmpty()) {
+    ZH_LOG(log::kWarning) << "no size given, read as 0 MiB";
+  }
   const int32_t requiredMb = nsis::PopInt();
   // A folder that does not exist yet (the usual install folder before the
   // install) is measured on the volume of its nearest existing ancestor.

@@ -20,6 +20,16 @@ fw::ProfileSet& Profiles() {
 
 bool FileExists(const std::wstring& path) { return _waccess(path.c_str(), 0) == 0; }
 
+// Without an opened profile an add or a remove reaches nothing; the log says
+// so instead of reading as if it happened.
+bool NoneOpen(const char* function, const char* what, const std::wstring& path) {
+  for (const auto& p : Profiles())
+    if (p) return false;
+  ZH_LOG_AS(log::kWarning, function)
+      << "firewall not open (FWInit failed or was not called), " << what << ": " << path;
+  return true;
+}
+
 }  // namespace
 
 ZH_EXPORT(FWInit) {
@@ -29,7 +39,7 @@ ZH_EXPORT(FWInit) {
   HRESULT status =
       fw::OpenOnce(Profiles(), [](fw::ProfileSet& set) { return fw::OpenFirewall(set); });
   if (FAILED(status)) {
-    ZH_LOG(log::kError) << "firewall init failed: " << static_cast<long>(status);
+    ZH_LOG(log::kError) << "firewall init failed: " << log::Hex{uint32_t(status)};
   }
 }
 
@@ -37,6 +47,7 @@ ZH_EXPORT(FWAddApplication) {
   ZH_ENTER(true);
   std::wstring path = nsis::PopArg();
   std::wstring name = nsis::PopArg();
+  if (NoneOpen(__func__, "nothing added", path)) return;
   ZH_LOG(log::kInfo) << "firewall add application: " << path << " as rule: " << name;
   fw::AddApplication(Profiles(), path, name, FileExists);
 }
@@ -44,6 +55,7 @@ ZH_EXPORT(FWAddApplication) {
 ZH_EXPORT(FWRemoveApplication) {
   ZH_ENTER(true);
   std::wstring path = nsis::PopArg();
+  if (NoneOpen(__func__, "nothing removed", path)) return;
   ZH_LOG(log::kInfo) << "firewall remove application: " << path;
   fw::RemoveApplication(Profiles(), path);
 }

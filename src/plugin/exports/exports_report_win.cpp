@@ -1,6 +1,7 @@
 // The script's side of event reporting and the installer start time.
 #include "common/text.h"
 #include "installer/installer_context.h"
+#include "plugin/int_rule.h"
 #include "plugin/nsis_frame_win.h"
 #include "reporting/report_fields.h"
 
@@ -10,7 +11,8 @@ using namespace zh;
 // otherwise a switch set before any other call would be lost at unload.
 ZH_EXPORT(SetSendDataReportFlag) {
   ZH_ENTER(true);
-  Reporting().enabled = nsis::PopInt() != 0;
+  const std::wstring text = nsis::PopArg();
+  SetReportSwitch(Reporting(), ParseInteger(std::wstring_view(text).substr(0, 127)), text);
 }
 
 ZH_EXPORT(SetRidereEventName) {
@@ -22,8 +24,8 @@ ZH_EXPORT(SetRidereEventName) {
 ZH_EXPORT(UpdateReportData) {
   ZH_ENTER(true);
   const std::wstring key = nsis::PopArg();
-  const std::wstring value = nsis::PopArg();
-  Reporting().params[WideToUtf8(key)] = WideToUtf8(value);
+  const bool valueGiven = !nsis::StackEmpty();
+  SetReportParam(Reporting(), key, nsis::PopArg(), valueGiven);
 }
 
 ZH_EXPORT(SendDataReport) {

@@ -20,6 +20,9 @@ std::atomic<uint64_t> g_seq{0};
 std::atomic<bool> g_transport_used{false};
 
 constexpr int kBuildAttempts = 3;
+// A later build differs from the first by a few digits and the sealing's
+// small variance: far more than that below the bound needs no second build.
+constexpr size_t kQuickFitMargin = 2048;
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -85,21 +88,43 @@ EventParams BuildEventParams(const std::string& event_code, const EventParams& p
   return built;
 }
 
-void Report(const std::string& event_code, const EventParams& params, int32_t priority) {
+ReportOutcome Report(const std::string& event_code, const EventParams& params, int32_t priority) {
+  ReportOutcome outcome;
   int64_t event_time = NowMs();
   EventParams built = BuildEventParams(event_code, params, event_time);
+  outcome.left_out = ParamsLeftOut(built);
+  for (const auto& p : outcome.left_out)
+    MINILIB_LOG(::minilib::kLevelWarn, "DovazeClient::Report")
+        << "parameter left out, longer than " << unsigned(kMaxParamKeyLength) << " / "
+        << unsigned(kMaxParamValueLength) << " bytes: " << p.key << " (key "
+        << unsigned(p.key_bytes) << " bytes, value " << unsigned(p.value_bytes) << " bytes)";
   Bytes content;
   bool made = false;
   for (int attempt = 0; attempt < kBuildAttempts && !made; ++attempt)
     made = BuildPacket(event_code, built, content);
+  // Far below the bound a later build cannot reach it: one build is enough.
+  if (!made || content.size() + kQuickFitMargin > kLargestEventFrame) {
+    outcome.sizing = SizeEvent(event_code, built);
+    if (!outcome.sizing.fits && outcome.sizing.longest_frame != 0) {
+      outcome.too_large = true;
+      MINILIB_LOG(::minilib::kLevelWarn, "DovazeClient::Report")
+          << "event too large to send, not stored: " << event_code << ", "
+          << unsigned(outcome.sizing.longest_frame) << " bytes framed, at most "
+          << unsigned(kLargestEventFrame)
+          << "; largest parameters: " << DescribeLargest(outcome.sizing.largest);
+      return outcome;
+    }
+  }
   if (!made) {
     LOG_ERROR("DovazeClient::Report") << "MakeDovazeRequest FAILED. event_code: " << event_code;
-    return;
+    return outcome;
   }
   auto request = DovazeRequest::Create(event_code, std::move(content), std::move(built));
   request->priority = priority;
   request->event_time = event_time;
   TransportMgr::Instance().Enqueue(request);
+  outcome.queued = true;
+  return outcome;
 }
 
 void Stop() { TransportMgr::Instance().Stop(); }

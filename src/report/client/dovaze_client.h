@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "report/base/utf8.h"
 #include "report/base/uuid.h"
+#include "report/client/event_size.h"
 #include "report/records/records.h"
 
 namespace dovaze {
@@ -18,7 +20,21 @@ void InitSDK(const DovazeConfig& config, const std::function<void()>& meanwhile 
 // so that it is ready by then (a meanwhile of InitSDK).
 void PrepareDeviceId();
 void SetCommonParams(const EventParams& fields);
-void Report(const std::string& event_code, const EventParams& params, int32_t priority);
+// What Report did with an event, for the caller's own log.
+struct ReportOutcome {
+  // Handed to the transport, which stores and sends it.
+  bool queued = false;
+  // Not queued because a later send could not carry it (sizing.fits false).
+  bool too_large = false;
+  EventSizing sizing;
+  // Parameters the packet leaves out (too long a key or value).
+  std::vector<ParamSize> left_out;
+};
+
+// Builds and queues one event. An event that a later send could not carry
+// (the longest attempt count and time it can get would pass the frame
+// limit) is refused here, never stored.
+ReportOutcome Report(const std::string& event_code, const EventParams& params, int32_t priority);
 // Ends the run started by InitSDK; undelivered events stay in the store.
 void Stop();
 // Closes the store the last run left open for the next one, so that its

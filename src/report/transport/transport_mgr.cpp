@@ -8,6 +8,7 @@
 #include "report/records/stored_config.h"
 #include "report/storage/request_storage.h"
 #include "report/transport/endpoint.h"
+#include "report/upload/host_lookup.h"
 #include "report/upload/request_upload.h"
 #include "report/upload/uploader.h"
 #include "report/wire/client_packet.h"
@@ -106,6 +107,8 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
   storage_ready_.Reset();
   drained_.Reset();
   ++run_;
+  // Each run looks the service's name up again, once.
+  ForgetHostLookup();
   // Uploads an earlier run left queued: their rows stay in the store and are
   // loaded again, so running them too would send the same events twice.
   pool_.DiscardQueued();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "report/upload/host_lookup.h"
 #include "report/upload/socket.h"
 
 namespace dovaze {
@@ -110,7 +111,8 @@ UploadLimits LimitsFor(bool transport_running) {
 bool TcpUploader::Upload(const std::string& host, int port, const Bytes& payload, Bytes& response,
                          const UploadLimits& limits, UploadReport* report) {
   TcpConnection connection(limits);
-  uint32_t address = ResolveIPv4(host);
+  // Within the call's bound: the connection's deadline is running already.
+  uint32_t address = LookUpHost(host, std::min(limits.connect_wait_ms, limits.total_ms));
   bool connected = connection.Connect(address, uint16_t(port));
   if (report) report->connected = connected;
   if (!connected) return false;

@@ -23,6 +23,10 @@ bool BuildPacketAt(const std::string& event_code, const EventParams& params, int
   return BuildRequestFrame(event_code, params, Fields(), time_ms, content);
 }
 
+size_t PacketLengthAt(const std::string& event_code, const EventParams& params, int64_t time_ms) {
+  return RequestFrameLength(event_code, params, Fields(), time_ms);
+}
+
 int64_t PacketTimeNow() { return RequestTimeMs(); }
 
 bool ReadResultCode(const Bytes& response, int& result_code) {

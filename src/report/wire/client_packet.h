@@ -1,5 +1,6 @@
 #pragma once
 // The client's two uses of the wire format, in its own types.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,9 @@ bool BuildPacket(const std::string& event_code, const EventParams& params, Bytes
 // The same bytes BuildPacket gives at time_ms (PacketTimeNow then); any thread.
 bool BuildPacketAt(const std::string& event_code, const EventParams& params, int64_t time_ms,
                    Bytes& content);
+// The frame length of that build, also when it is too long to frame; 0 when
+// it cannot be built for another reason.
+size_t PacketLengthAt(const std::string& event_code, const EventParams& params, int64_t time_ms);
 // The time a packet built now carries.
 int64_t PacketTimeNow();
 

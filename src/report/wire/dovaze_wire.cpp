@@ -49,11 +49,10 @@ bool EncodeEventRecords(std::string_view event_code,
   return Ok(record_bytes.Assign(writer.view()));
 }
 
-}  // namespace
-
-bool BuildRequestFrame(std::string_view event_code,
+// The fields of the SocketRequestPackage, the frame's content.
+bool BuildFrameContent(std::string_view event_code,
                        const std::map<std::string, std::string>& params,
-                       const RequestFields& fields, int64_t event_time_ms, std::string& content) {
+                       const RequestFields& fields, int64_t event_time_ms, TaggedWriter& writer) {
   RequestPackage request;
   if (!EncodeEventRecords(event_code, params, event_time_ms, request.record_bytes)) return false;
   request.tag0 = 2;
@@ -71,7 +70,6 @@ bool BuildRequestFrame(std::string_view event_code,
   AttributePacket packet;
   packet.version = 3;
   packet.request_id = 1;
-  TaggedWriter writer;
   ByteString encoded;
   if (!Ok(packet.service_name.Assign(kServiceName)) ||
       !Ok(packet.function_name.Assign(kServiceName)) || !Ok(writer.WriteStruct(request, 0)) ||
@@ -83,14 +81,28 @@ bool BuildRequestFrame(std::string_view event_code,
   if (!Seal(encoded.view(), sealed)) return false;
   SocketRequestPackage socket_package;
   writer.reset();
-  if (!Ok(MakeSealedHeader(sealed.view(), socket_package)) ||
-      !Ok(socket_package.write_to(writer))) {
-    return false;
-  }
+  return Ok(MakeSealedHeader(sealed.view(), socket_package)) && Ok(socket_package.write_to(writer));
+}
+
+}  // namespace
+
+bool BuildRequestFrame(std::string_view event_code,
+                       const std::map<std::string, std::string>& params,
+                       const RequestFields& fields, int64_t event_time_ms, std::string& content) {
+  TaggedWriter writer;
+  if (!BuildFrameContent(event_code, params, fields, event_time_ms, writer)) return false;
   std::string frame;
   if (!FrameContent(writer.view(), frame)) return false;
   content.swap(frame);
   return true;
+}
+
+size_t RequestFrameLength(std::string_view event_code,
+                          const std::map<std::string, std::string>& params,
+                          const RequestFields& fields, int64_t event_time_ms) {
+  TaggedWriter writer;
+  if (!BuildFrameContent(event_code, params, fields, event_time_ms, writer)) return 0;
+  return writer.view().size() + 4;
 }
 
 int64_t RequestTimeMs() {

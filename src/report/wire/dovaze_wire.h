@@ -32,6 +32,13 @@ bool BuildRequestFrame(std::string_view event_code,
                        const std::map<std::string, std::string>& params,
                        const RequestFields& fields, int64_t event_time_ms, std::string& content);
 
+// The length the frame of that build has, or would have were its 16-bit
+// length field wider: a size for messages about an event too large to
+// send. 0 when the packet cannot be built for another reason.
+size_t RequestFrameLength(std::string_view event_code,
+                          const std::map<std::string, std::string>& params,
+                          const RequestFields& fields, int64_t event_time_ms);
+
 // The bytes an uploader received to the server's result code (tag 0 of the
 // ResponsePackage, sign-extended). False, with result_code untouched, when
 // the response does not decode down to the ResponsePackage.

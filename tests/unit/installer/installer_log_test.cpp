@@ -150,4 +150,23 @@ TEST_F(SinkTest, NoDirectoryMeansNoFileAndAnUnopenableFileIsRetried) {
   EXPECT_NE(text.find("found"), std::string::npos);
 }
 
+TEST_F(SinkTest, StatusCodesAreWrittenAsEightHexDigits) {
+  auto& sink = Sink::Instance();
+  sink.SetEcho(false);
+  sink.SetThreshold(kInfo);
+  sink.SetName("hex");
+  sink.SetDirectory(Dir());
+  const struct {
+    uint32_t value;
+    const char* text;
+  } cases[] = {
+      {0x80004001u, "status 0x80004001\n"},  // E_NOTIMPL, not -2147467263
+      {0x80070005u, "status 0x80070005\n"}, {0u, "status 0x00000000\n"},
+      {0x1Fu, "status 0x0000001F\n"},       {0xFFFFFFFFu, "status 0xFFFFFFFF\n"},
+  };
+  for (const auto& c : cases) ZH_LOG(kError) << "status " << Hex{c.value};
+  std::string text = Read(dir_ / "hex_2026122310.log");
+  for (const auto& c : cases) EXPECT_NE(text.find(c.text), std::string::npos) << c.text;
+}
+
 }  // namespace

@@ -163,6 +163,36 @@ TEST(ReportFields, SwitchOffTouchesNothing) {
   EXPECT_TRUE(state.eventName.empty());
 }
 
+TEST(ReportFields, SwitchTextThatIsNoNumberTurnsReportingOff) {
+  // value: the text as the host's integer rule reads it.
+  const struct {
+    const wchar_t* text;
+    int32_t value;
+    bool on;
+    bool number;
+  } cases[] = {
+      {L"1", 1, true, true},      {L"0", 0, false, true},    {L"0x10", 16, true, true},
+      {L"-1", -1, true, true},    {L"017", 15, true, true},  {L"7abc", 7, true, true},
+      {L"true", 0, false, false}, {L"yes", 0, false, false}, {L"", 0, false, false},
+      {L"-", 0, false, false},    {L" 1", 0, false, false},  {L"+1", 0, false, false},
+  };
+  for (const auto& c : cases) {
+    zh::ReportState state;
+    state.enabled = !c.on;
+    EXPECT_EQ(zh::SetReportSwitch(state, c.value, c.text), c.number) << c.text;
+    EXPECT_EQ(state.enabled, c.on) << c.text;
+  }
+}
+
+TEST(ReportFields, ParameterWithoutValueIsStoredEmpty) {
+  zh::ReportState state;
+  zh::SetReportParam(state, L"channel", L"website", true);
+  zh::SetReportParam(state, L"channel", L"", false);
+  zh::SetReportParam(state, L"\u00e9t\u00e9", L"\u00e9", true);
+  EXPECT_EQ(state.params.at("channel"), "");
+  EXPECT_EQ(state.params.at("\xc3\xa9t\xc3\xa9"), "\xc3\xa9");
+}
+
 TEST(ReportDirectory, JoinRule) {
   struct Case {
     const wchar_t *a, *b, *joined;

@@ -38,7 +38,7 @@ grep -qF "|UpdatePinnedTaskbar|check taskbar shortcut: C:\\users\\" "$log" || { 
   || { echo "equal folders: the four links are rewritten in place"; fail=1; }
 grep -qF "update target path: $w\\old\\zurirideve.exe to: $w\\new\\zurirideve.exe" "$log" || { echo "log lacks the update line"; fail=1; }
 grep -qF -- "\\notes.txt--->" "$log" || { echo "the non-shortcut file was not tried"; fail=1; }
-grep -qE -- "\|error   \|.*\|GetShortcutTarget\|error: -?[0-9]+" "$log" || { echo "log lacks the unreadable-link error"; fail=1; }
+grep -qE -- "\|error   \|.*\|GetShortcutTarget\|error: 0x[0-9A-F]{8}$" "$log" || { echo "log lacks the unreadable-link error, in hex"; fail=1; }
 for step in "create ShellLink" "query PersistStream" "PersistStream->Load" "ShellLink->GetPath"; do
   grep -qF "|GetShortcutTarget|$step" "$log" || { echo "log lacks GetShortcutTarget step $step"; fail=1; }
 done
