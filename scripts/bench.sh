@@ -16,7 +16,7 @@ for src in "$root"/bench/*.cpp; do
   [ -e "$src" ] && targets+=("bench_$(basename "$src" .cpp)")
 done
 [ ${#targets[@]} -gt 0 ] || { echo "no benchmarks under bench/"; exit 0; }
-cmake --build "$build" -j4 --target "${targets[@]}" zh_collector
+cmake --build "$build" -j3 --target "${targets[@]}" zh_collector zh_funnel_data
 
 status=0
 for target in "${targets[@]}"; do

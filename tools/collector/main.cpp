@@ -6,12 +6,16 @@
 
 #include "build_settings.h"
 #include "collector.h"
+#include "funnel_command.h"
 #include "store.h"
 
 namespace {
 
 const char kHelp[] =
     "Usage: zh_collector [options]\n"
+    "       zh_collector funnel --store WHERE --steps A,B,C [--by FIELD] [--json] ...\n"
+    "       zh_collector serve-page --store WHERE --steps A,B,C --http HOST:PORT ...\n"
+    "       (zh_collector funnel --help: the install funnel and its page)\n"
     "A collection service for Zarazi installer reports. It accepts report\n"
     "requests, decodes each one, keeps every event once in a database (--store),\n"
     "and/or writes every received event as one JSON line (request number, fault\n"
@@ -59,6 +63,9 @@ const char kHelp[] =
     "  --flood-mb MB        largest flood in MiB (default 64)\n"
     "  --while-exists FILE  end as soon as FILE is gone (for callers that cannot\n"
     "                       signal the process)\n"
+    "  --http HOST:PORT     also serve the funnel page there (with --store WHERE and\n"
+    "                       --steps A,B,C, and --by, --since, --window as for\n"
+    "                       zh_collector funnel; --http-port-file FILE)\n"
     "  --quiet              JSON lines only to the file, no start-up line\n"
     "  --help               this text\n"
     "\n"
@@ -90,7 +97,11 @@ bool ParseListen(const std::string& text, collector::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "funnel") == 0) return collector::FunnelCommand(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "serve-page") == 0)
+    return collector::ServePageCommand(argc, argv);
   collector::Options options;
+  collector::PageOptions page;
   options.host = zh::settings::kCollectHost;
   options.port = zh::settings::kCollectPort;
   bool out_given = false;
@@ -134,6 +145,11 @@ int main(int argc, char** argv) {
       options.listen = false;
     } else if (arg == "--quiet") {
       options.quiet = true;
+    } else if (int taken =
+                   collector::ParsePageOption(arg, i + 1 < argc ? argv[i + 1] : nullptr, page);
+               taken != 0) {
+      if (taken < 0) return 2;
+      ++i;
     } else {
       std::fprintf(stderr, "zh_collector: unknown or incomplete option %s\n", arg.c_str());
       Usage(stderr);
@@ -141,11 +157,13 @@ int main(int argc, char** argv) {
     }
   }
   options.write_out = out_given || options.store.empty();
+  page.store = options.store;  // the page reads the events this collector keeps
   if (!collector::StartSockets()) {
     std::fprintf(stderr, "zh_collector: the sockets library does not start\n");
     return 1;
   }
   collector::Collector service(options);
   if (!service.Open()) return 1;
+  if (!page.http.empty() && !collector::StartPage(page)) return 1;
   service.Serve();
 }
