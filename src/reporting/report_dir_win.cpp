@@ -36,9 +36,24 @@ std::wstring ReportAppDataFolder() {
 std::string PrepareReportDirectory() {
   const std::wstring dir = ReportDirectory(ReportAppDataFolder());
   if (dir.empty()) return {};
-  if (!log::CreateDirectories(dir)) {
+  // Walking the folder checks and makes each of its parts by handle, which
+  // cost a call more than the rest of its send cycle. Once walked in this
+  // process it is only asked for again: while it is there as a plain folder
+  // there is nothing to make, and every file of the report client in it is
+  // walked and checked on its own opening. A folder removed since (or turned
+  // into a link) is walked again.
+  static std::mutex mutex;
+  static std::wstring walked;
+  std::lock_guard<std::mutex> lock(mutex);
+  const DWORD attrs = GetFileAttributesW(dir.c_str());
+  const bool plain = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
+                     !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (plain && dir == walked) return WideToUtf8(dir);
+  walked.clear();
+  if (log::CreateDirectories(dir))
+    walked = dir;
+  else
     ZH_LOG_AS(log::kError, "SendDataReport") << "cannot create report directory: " << dir;
-  }
   return WideToUtf8(dir);
 }
 
