@@ -162,7 +162,9 @@ bool RequestStorage::Resume() {
     return false;
   damaged_ = false;
   ClaimSlot();
-  return CreateTableIfNotExist() && UpdateRequestState();
+  // This connection has the function already; the table and its indexes are
+  // made sure of in the reset's own transaction (one commit, not two).
+  return UpdateRequestState(true);
 }
 
 RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::string& dir) {
@@ -275,16 +277,7 @@ bool RequestStorage::CreateTableIfNotExist() {
     // One transaction for both: on a new database each commit is a write to
     // the log of its own.
     SQLite::Transaction schema(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-    db_->exec(
-        "CREATE TABLE IF NOT EXISTS dovaze_events(id INTEGER PRIMARY KEY "
-        "AUTOINCREMENT,event_code TEXT,priority INTEGER,report_count INTEGER,event_time "
-        "BIGINT,event_content BLOB,last_upload_failed_time INTEGER,running INTEGER)");
-    // Loading takes the first waiting rows in priority and id order; without
-    // an index every load sorts the whole backlog. An index is no column:
-    // the rows read and write as before, by any client.
-    db_->exec(
-        "CREATE INDEX IF NOT EXISTS dovaze_events_waiting ON dovaze_events(running, priority "
-        "DESC, id)");
+    MakeSchema();
     schema.commit();
     SQLite::Statement probe(*db_, "SELECT POWER(2, 2)");
     probe.executeStep();
@@ -295,7 +288,27 @@ bool RequestStorage::CreateTableIfNotExist() {
   }
 }
 
-bool RequestStorage::UpdateRequestState() {
+void RequestStorage::MakeSchema() {
+  db_->exec(
+      "CREATE TABLE IF NOT EXISTS dovaze_events(id INTEGER PRIMARY KEY "
+      "AUTOINCREMENT,event_code TEXT,priority INTEGER,report_count INTEGER,event_time "
+      "BIGINT,event_content BLOB,last_upload_failed_time INTEGER,running INTEGER)");
+  // Loading takes the first waiting rows in priority and id order; without
+  // an index every load sorts the whole backlog. An index is no column:
+  // the rows read and write as before, by any client.
+  db_->exec(
+      "CREATE INDEX IF NOT EXISTS dovaze_events_waiting ON dovaze_events(running, priority "
+      "DESC, id)");
+  // The reset at each start looks only at the rows a run has touched since
+  // the last one (tried, or held): a backlog that merely waits is not read
+  // again at every start. Partial indexes are read and kept up by every
+  // SQLite a client of this file may carry, as any other index.
+  db_->exec(
+      "CREATE INDEX IF NOT EXISTS dovaze_events_touched ON dovaze_events(id) WHERE "
+      "report_count != 0 OR running != 0");
+}
+
+bool RequestStorage::UpdateRequestState(bool schema) {
   if (!db_) return false;
   try {
     // Every row starts the run with zero attempts and waiting, except the
@@ -303,6 +316,7 @@ bool RequestStorage::UpdateRequestState() {
     // would send them twice.
     Durable(false);
     SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+    if (schema) MakeSchema();
     std::string live;
     SQLite::Statement marks(*db_, "SELECT DISTINCT running FROM dovaze_events WHERE running >= " +
                                       std::to_string(kHeldBySlot));
