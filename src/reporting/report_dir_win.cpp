@@ -41,19 +41,16 @@ std::string PrepareReportDirectory() {
   // process it is only asked for again: while it is there as a plain folder
   // there is nothing to make, and every file of the report client in it is
   // walked and checked on its own opening. A folder removed since (or turned
-  // into a link) is walked again.
-  static std::mutex mutex;
+  // into a link) is walked again. Exports run on the installer's thread.
   static std::wstring walked;
-  std::lock_guard<std::mutex> lock(mutex);
-  const DWORD attrs = GetFileAttributesW(dir.c_str());
-  const bool plain = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
-                     !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
-  if (plain && dir == walked) return WideToUtf8(dir);
-  walked.clear();
-  if (log::CreateDirectories(dir))
-    walked = dir;
-  else
+  // A missing folder (all bits set) or a link fails the mask as well.
+  const DWORD kinds =
+      GetFileAttributesW(dir.c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+  if (kinds == FILE_ATTRIBUTE_DIRECTORY && dir == walked) return WideToUtf8(dir);
+  walked = log::CreateDirectories(dir) ? dir : std::wstring();
+  if (walked.empty()) {
     ZH_LOG_AS(log::kError, "SendDataReport") << "cannot create report directory: " << dir;
+  }
   return WideToUtf8(dir);
 }
 
