@@ -162,8 +162,8 @@ bool RequestStorage::Resume() {
     return false;
   damaged_ = false;
   ClaimSlot();
-  // This connection has the function already; the table and its indexes are
-  // made sure of in the reset's own transaction (one commit, not two).
+  // This connection made the table and has the function; a store whose
+  // table went missing fails the reset's first look and is opened anew.
   return UpdateRequestState(true);
 }
 
@@ -308,15 +308,20 @@ void RequestStorage::MakeSchema() {
       "report_count != 0 OR running != 0");
 }
 
-bool RequestStorage::UpdateRequestState(bool schema) {
+bool RequestStorage::UpdateRequestState(bool only_if_touched) {
   if (!db_) return false;
   try {
     // Every row starts the run with zero attempts and waiting, except the
     // rows another live installer is sending right now: taking those over
     // would send them twice.
     Durable(false);
+    if (only_if_touched) {
+      // A read, without the write lock: most runs find nothing to reset.
+      SQLite::Statement touched(
+          *db_, "SELECT 1 FROM dovaze_events WHERE report_count != 0 OR running != 0 LIMIT 1");
+      if (!touched.executeStep()) return true;
+    }
     SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-    if (schema) MakeSchema();
     std::string live;
     SQLite::Statement marks(*db_, "SELECT DISTINCT running FROM dovaze_events WHERE running >= " +
                                       std::to_string(kHeldBySlot));
