@@ -91,13 +91,12 @@ std::string DamagedFileName(const std::string& app_key) {
 }
 
 std::string PendingQuery(int64_t now, int32_t limit) {
-  std::string condition = std::string(" ( ") + std::to_string(now) + " - " +
-                          "last_upload_failed_time" + " ) " + " > " + " POWER( " + " ( " +
-                          "report_count" + " - " + std::to_string(kImmediateAttempts) + " + 1 )" +
-                          " , " + " 2 " + " ) ";
-  return "SELECT * FROM dovaze_events WHERE running = 0 AND  ( report_count < " +
-         std::to_string(kAttemptsBeforeBackoff) + " OR " + condition +
-         " )  ORDER BY priority DESC  , id ASC  , report_count DESC  LIMIT " +
+  // The back-off rule of retry_rule in SQL, with its two constants written in.
+  static_assert(kAttemptsBeforeBackoff == 10 && kImmediateAttempts == 3);
+  return "SELECT * FROM dovaze_events WHERE running = 0 AND  ( report_count < 10 OR  ( " +
+         std::to_string(now) +
+         " - last_upload_failed_time )  >  POWER(  ( report_count - 3 + 1 ) ,  2  )  )  ORDER BY "
+         "priority DESC  , id ASC  , report_count DESC  LIMIT " +
          std::to_string(limit);
 }
 
