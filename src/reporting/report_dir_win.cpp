@@ -36,7 +36,19 @@ std::wstring ReportAppDataFolder() {
 std::string PrepareReportDirectory() {
   const std::wstring dir = ReportDirectory(ReportAppDataFolder());
   if (dir.empty()) return {};
-  if (!log::CreateDirectories(dir)) {
+  // Walking the folder checks and makes each of its parts by handle, which
+  // cost a call more than the rest of its send cycle. Once walked in this
+  // process it is only asked for again: while it is there as a plain folder
+  // there is nothing to make, and every file of the report client in it is
+  // walked and checked on its own opening. A folder removed since (or turned
+  // into a link) is walked again. Exports run on the installer's thread.
+  static std::wstring walked;
+  // A missing folder (all bits set) or a link fails the mask as well.
+  const DWORD kinds =
+      GetFileAttributesW(dir.c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+  if (kinds == FILE_ATTRIBUTE_DIRECTORY && dir == walked) return WideToUtf8(dir);
+  walked = log::CreateDirectories(dir) ? dir : std::wstring();
+  if (walked.empty()) {
     ZH_LOG_AS(log::kError, "SendDataReport") << "cannot create report directory: " << dir;
   }
   return WideToUtf8(dir);

@@ -91,13 +91,12 @@ std::string DamagedFileName(const std::string& app_key) {
 }
 
 std::string PendingQuery(int64_t now, int32_t limit) {
-  std::string condition = std::string(" ( ") + std::to_string(now) + " - " +
-                          "last_upload_failed_time" + " ) " + " > " + " POWER( " + " ( " +
-                          "report_count" + " - " + std::to_string(kImmediateAttempts) + " + 1 )" +
-                          " , " + " 2 " + " ) ";
-  return "SELECT * FROM dovaze_events WHERE running = 0 AND  ( report_count < " +
-         std::to_string(kAttemptsBeforeBackoff) + " OR " + condition +
-         " )  ORDER BY priority DESC  , id ASC  , report_count DESC  LIMIT " +
+  // The back-off rule of retry_rule in SQL, with its two constants written in.
+  static_assert(kAttemptsBeforeBackoff == 10 && kImmediateAttempts == 3);
+  return "SELECT * FROM dovaze_events WHERE running = 0 AND  ( report_count < 10 OR  ( " +
+         std::to_string(now) +
+         " - last_upload_failed_time )  >  POWER(  ( report_count - 3 + 1 ) ,  2  )  )  ORDER BY "
+         "priority DESC  , id ASC  , report_count DESC  LIMIT " +
          std::to_string(limit);
 }
 
@@ -162,7 +161,9 @@ bool RequestStorage::Resume() {
     return false;
   damaged_ = false;
   ClaimSlot();
-  return CreateTableIfNotExist() && UpdateRequestState();
+  // This connection made the table and has the function; a store whose
+  // table went missing fails the reset's first look and is opened anew.
+  return UpdateRequestState(true);
 }
 
 RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::string& dir) {
@@ -275,16 +276,7 @@ bool RequestStorage::CreateTableIfNotExist() {
     // One transaction for both: on a new database each commit is a write to
     // the log of its own.
     SQLite::Transaction schema(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-    db_->exec(
-        "CREATE TABLE IF NOT EXISTS dovaze_events(id INTEGER PRIMARY KEY "
-        "AUTOINCREMENT,event_code TEXT,priority INTEGER,report_count INTEGER,event_time "
-        "BIGINT,event_content BLOB,last_upload_failed_time INTEGER,running INTEGER)");
-    // Loading takes the first waiting rows in priority and id order; without
-    // an index every load sorts the whole backlog. An index is no column:
-    // the rows read and write as before, by any client.
-    db_->exec(
-        "CREATE INDEX IF NOT EXISTS dovaze_events_waiting ON dovaze_events(running, priority "
-        "DESC, id)");
+    MakeSchema();
     schema.commit();
     SQLite::Statement probe(*db_, "SELECT POWER(2, 2)");
     probe.executeStep();
@@ -295,13 +287,39 @@ bool RequestStorage::CreateTableIfNotExist() {
   }
 }
 
-bool RequestStorage::UpdateRequestState() {
+void RequestStorage::MakeSchema() {
+  db_->exec(
+      "CREATE TABLE IF NOT EXISTS dovaze_events(id INTEGER PRIMARY KEY "
+      "AUTOINCREMENT,event_code TEXT,priority INTEGER,report_count INTEGER,event_time "
+      "BIGINT,event_content BLOB,last_upload_failed_time INTEGER,running INTEGER)");
+  // Loading takes the first waiting rows in priority and id order; without
+  // an index every load sorts the whole backlog. An index is no column:
+  // the rows read and write as before, by any client.
+  db_->exec(
+      "CREATE INDEX IF NOT EXISTS dovaze_events_waiting ON dovaze_events(running, priority "
+      "DESC, id)");
+  // The reset at each start looks only at the rows a run has touched since
+  // the last one (tried, or held): a backlog that merely waits is not read
+  // again at every start. Partial indexes are read and kept up by every
+  // SQLite a client of this file may carry, as any other index.
+  db_->exec(
+      "CREATE INDEX IF NOT EXISTS dovaze_events_touched ON dovaze_events(id) WHERE "
+      "report_count != 0 OR running != 0");
+}
+
+bool RequestStorage::UpdateRequestState(bool only_if_touched) {
   if (!db_) return false;
   try {
     // Every row starts the run with zero attempts and waiting, except the
     // rows another live installer is sending right now: taking those over
     // would send them twice.
     Durable(false);
+    if (only_if_touched) {
+      // A read, without the write lock: most runs find nothing to reset.
+      SQLite::Statement touched(
+          *db_, "SELECT 1 FROM dovaze_events WHERE report_count != 0 OR running != 0 LIMIT 1");
+      if (!touched.executeStep()) return true;
+    }
     SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     std::string live;
     SQLite::Statement marks(*db_, "SELECT DISTINCT running FROM dovaze_events WHERE running >= " +

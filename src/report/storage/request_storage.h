@@ -56,7 +56,8 @@ class RequestStorage {
   // unwritable); the caller then opens a new one.
   bool Resume();
   bool CreateTableIfNotExist();
-  bool UpdateRequestState();
+  // only_if_touched: the write is skipped when no row was tried or held.
+  bool UpdateRequestState(bool only_if_touched = false);
   bool RecordRequest(const std::shared_ptr<DovazeRequest>& request, bool running, int64_t& row_id);
   bool DeleteRequest(int64_t row_id);
   bool UpdateRequest(const std::shared_ptr<DovazeRequest>& request);
@@ -97,6 +98,8 @@ class RequestStorage {
   void ClaimSlot();
   Opened Open(const std::string& path, const std::string& dir);
   bool SetAside(const std::string& path, const std::string& damaged);
+  // The table and its indexes, made where missing (in a transaction).
+  void MakeSchema();
   // Durable commits for inserts; the other writes may be lost on power
   // failure (costing a retry or a duplicate), so they skip the disk flush.
   void Durable(bool durable);

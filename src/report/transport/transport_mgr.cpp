@@ -186,7 +186,7 @@ void TransportMgr::PostFailed(std::shared_ptr<DovazeRequest> request, bool unrea
   uint64_t run = run_;
   Post([this, request, run, unreachable] {
     if (run == run_) reach_ = unreachable ? Reach::kUnreachable : Reach::kReachable;
-    OnRequestFailed(request, run);
+    OnRequestFailed(request, run, unreachable);
     if (run == run_ && reach_ == Reach::kUnreachable) DeferUntried();
   });
 }
@@ -228,6 +228,8 @@ void TransportMgr::InitRequestStorage() {
 
 void TransportMgr::Run() {
   InitRequestStorage();
+  bool hold_stored = true;
+  const auto hold_until = std::chrono::steady_clock::now() + kPollInterval;
   for (;;) {
     RunCallbacks();
     StoreUnstored();
@@ -236,8 +238,20 @@ void TransportMgr::Run() {
       LoadPending();
     }
     while (!pending_.empty() && in_flight_.size() < FlightLimit()) {
-      auto request = pending_.front();
-      pending_.erase(pending_.begin());
+      // This run's own events go first: before the service has answered one
+      // upload is out at a time, and a stored row ahead of the event would
+      // make the event wait for the stored row's attempts.
+      auto next = std::find_if(pending_.begin(), pending_.end(),
+                               [](const std::shared_ptr<DovazeRequest>& r) { return !r->loaded; });
+      if (next == pending_.end()) {
+        // A run starts before its caller has reported: stored rows wait for
+        // its first event, for Stop, or for one poll interval.
+        if (hold_stored && running_ && std::chrono::steady_clock::now() < hold_until) break;
+        next = pending_.begin();
+      }
+      hold_stored = false;
+      auto request = *next;
+      pending_.erase(next);
       in_flight_.push_back(request);
       Dispatch(request);
     }
@@ -412,7 +426,8 @@ void TransportMgr::OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& requ
   LogRequest("Request_Succeed", *request);
 }
 
-void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run) {
+void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run,
+                                   bool unreachable) {
   if (run != run_ && store_) {
     // Posted by an upload of an earlier run: the row is loaded again from the
     // store; a retry from here would send the event twice.
@@ -425,7 +440,10 @@ void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request
     request->content = std::move(rebuilt);
   // Once the pool has stopped nothing can retry: the series ends here.
   if (request->report_count < kImmediateAttempts && !settling_) {
-    if (store_) store_->UpdateRequest(request);
+    // After a refused connect the row is not written between the attempts:
+    // it stays held, the series' end writes its count and time as they would
+    // be, and a run that ends meanwhile leaves it to the next start's reset.
+    if (store_ && !unreachable) store_->UpdateRequest(request);
     // Logged before the request goes back to a pool thread, which then owns it.
     LogRequest("Request_Failed", *request);
     Dispatch(request);

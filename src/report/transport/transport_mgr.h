@@ -73,7 +73,8 @@ class TransportMgr {
   void DeferUntried();
   void Dispatch(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request);
-  void OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run);
+  void OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run,
+                       bool unreachable);
   // A stored row whose packet its pool thread could not build.
   void OnRequestUnbuildable(const std::shared_ptr<DovazeRequest>& request);
   void RemoveInFlight(const std::shared_ptr<DovazeRequest>& request);

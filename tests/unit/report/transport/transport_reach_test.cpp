@@ -64,6 +64,27 @@ TEST(TransportReach, UnreachableServiceIsAskedForOneStoredRowAndTheRestWait) {
   for (const auto& [id, n] : counts) EXPECT_EQ(n, 1) << id;
 }
 
+// Before the service has answered one upload is out at a time: the run's own
+// event goes before the stored rows, so that a service that refuses it leaves
+// every stored row untried, and the call waits for one series of attempts.
+TEST(TransportReach, OwnEventIsTriedBeforeAnyStoredRow) {
+  TempDir dir;
+  CollectorProcess down({"--no-listen"});
+  ASSERT_TRUE(down.ok());
+  Cycle(Config(dir.path(), 1000), down.port(), 5);
+  ASSERT_EQ(RowCount(dir.path()), 5);
+  for (int run = 0; run < 20; ++run) {
+    Cycle(Config(dir.path(), 1000), down.port(), 1);
+    ASSERT_EQ(RowCount(dir.path()), 6 + run) << run;
+    // Only the newest row (this run's event) has had its three attempts.
+    ASSERT_EQ(Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE report_count != 0"), 1)
+        << run;
+    ASSERT_EQ(Scalar(dir.path(), "SELECT report_count FROM dovaze_events ORDER BY id DESC LIMIT 1"),
+              3)
+        << run;
+  }
+}
+
 TEST(TransportReach, ReachableServiceGetsTheFirstBatchAndTheNewEventInOneCycle) {
   TempDir dir;
   {
