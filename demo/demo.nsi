@@ -6,6 +6,7 @@ Unicode true
 !addplugindir /x86-unicode "${PLUGIN_DIR}"
 !addincludedir "${INCLUDE_DIR}"
 !include ZaraziHelper.nsh
+!include FileFunc.nsh
 SilentInstall silent
 RequestExecutionLevel user
 OutFile "${OUT_EXE}"
@@ -38,6 +39,16 @@ Section
   ZaraziHelper::SendDataReport
   ZaraziHelper::LogInfo "sent install_start"
 
+  ; The demo's "/FAIL=copy" and "/FAIL=finish" stop a run at a step, as a
+  ; failing copy or a crash would: the install funnel shows where runs drop.
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/FAIL=" $R1
+  ${If} $R1 == "copy"
+    ZaraziHelper::LogError "copying the files failed"
+    Quit
+  ${EndIf}
+
   ; A check before copying: free space on the target volume.
   ${ZhCheckDiskFreeSpace} "$LOCALAPPDATA" 100 $0
   ZaraziHelper::LogInfo "more than 100 MiB free: $0"
@@ -54,6 +65,10 @@ Section
   ZaraziHelper::LogInfo "sending install_finish"
   ZaraziHelper::SendDataReport
   ZaraziHelper::LogInfo "sent install_finish"
+  ${If} $R1 == "finish"
+    ZaraziHelper::LogError "the installer ended before its last step"
+    Quit
+  ${EndIf}
 
   ; The plug-in's own report: version and overseas flag. The report client
   ; keeps the default fields of earlier reports, so they come along too.

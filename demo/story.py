@@ -260,5 +260,13 @@ def main(out):
     print("\n  zh_inspect after run 3:")
     indented(read(os.path.join(out, "inspect3.txt")) or "(no output)")
 
+    print("\n== Act 3: a morning of installs, and the install funnel")
+    print("  Seven more runs: 4 and 10 go through; 5 stops at the copy (/FAIL=copy); 6 and 7")
+    print("  run offline (7 also stops at the copy), so their events arrive late, with run 8;")
+    print("  9 ends before its last step (/FAIL=finish). The service kept every event once in")
+    print("  its store (events.db); over all ten runs, zh_collector funnel says:")
+    print()
+    indented(read(os.path.join(out, "funnel.txt")) or "(no output)")
+
 
 main(sys.argv[1])

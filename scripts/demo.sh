@@ -51,4 +51,20 @@ ZH_PRIVATE_PREFIX="$build/wineprefix-demo" \
   tests/docs/private_wine.sh "$build" demo/acts.sh "$out" "$out/demo_setup.exe" "$collector" "$inspect"
 python3 demo/story.py "$out"
 echo
-echo "(files: ${out#$PWD/}: installer.log, events1.jsonl and events3.jsonl as the service wrote them, inspect*.txt)"
+echo "(files: ${out#$PWD/}: installer.log, events*.jsonl as the service wrote them, events.db its store, inspect*.txt, funnel.txt)"
+
+# The same funnel as a page, served from the store outside the demo's private
+# network so that a browser here can open it; it ends with this terminal, or
+# by `kill` of the number it prints.
+page_port=${ZH_DEMO_PAGE_PORT:-0}
+rm -f "$out/page.port"
+"$collector" serve-page --store "$out/events.db" --steps install_start,install_finish,plugin_loaded \
+  --http "127.0.0.1:$page_port" --port-file "$out/page.port" >"$out/page.log" 2>&1 &
+page_pid=$!
+for _ in $(seq 50); do [ -s "$out/page.port" ] && break; sleep 0.1; done
+echo
+if [ -s "$out/page.port" ]; then
+  echo "== the install funnel's page: http://127.0.0.1:$(cat "$out/page.port")/  (serving in the background: kill $page_pid to stop it)"
+else
+  echo "== the funnel's page did not start: $(cat "$out/page.log")"
+fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job's story holds: act 1 delivers three events, run 2 leaves three
 # waiting (zh_inspect lists them with 3 attempts), run 3 delivers them and its
-# own, and the queue is empty after. Usage: demo_test.sh [build-dir]
+# own, and the queue is empty after; act 3's funnel counts every run once. Usage: demo_test.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
@@ -36,6 +36,12 @@ want 1 '^    zarazi_version  3\.8\.0$'
 want 1 '^    sdk_id +\(empty\) +\(the installer log says: companion library not loaded'
 want 0 '[^ ][.][.][.]'
 want 1 'attempts this run" is the row.s count in the last run of the report client'
+# Act 3 ends on the funnel over every stored run: 10 start, 2 stop at the
+# copy (one of them offline), 1 before its last step.
+want 1 '^    Install funnel: 10 installer runs, 25 step events$'
+want 1 '^    install_start +10 +100\.0% '
+want 1 '^    install_finish +8 +80\.0% +80\.0% +2 '
+want 1 '^    plugin_loaded +7 +70\.0% +87\.5% +1 '
 want 3 "The plug-in's own work, LogInit to the last log line: [0-9]+ ms"
 [ $fail = 0 ] || echo "$story"
 exit $fail

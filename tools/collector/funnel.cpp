@@ -94,6 +94,52 @@ void Builder::Take(size_t i) {
   events_.push_back(p.event);
 }
 
+// An event's run start is its time_stamp minus its time_consume, and a send
+// reads the clock for each at a different moment: one run's events give
+// starts some milliseconds apart (more on a busy machine). So the ids
+// ("<machine>/<start>") of one machine whose starts follow each other within
+// this are one installer run; two runs of an installer do not start that
+// close together.
+constexpr long long kRunStartSlackMs = 1000;
+
+size_t Builder::JoinRuns() {
+  struct Start {
+    std::string_view machine;
+    long long ms;
+    int run;
+  };
+  std::vector<Start> starts;
+  starts.reserve(run_index_.size());
+  for (size_t r = 0; r < run_index_.size(); ++r) {
+    std::string_view id = run_index_.Text(r);
+    size_t slash = id.rfind('/');
+    long long ms = 0;
+    bool number = slash != std::string_view::npos && slash + 1 < id.size();
+    for (size_t i = slash + 1; number && i < id.size(); ++i) {
+      bool minus = i == slash + 1 && id[i] == '-' && i + 1 < id.size();
+      if (minus) continue;
+      if (id[i] < '0' || id[i] > '9' || ms > (1LL << 56)) number = false;
+      ms = ms * 10 + (id[i] - '0');
+    }
+    if (number && id[slash + 1] == '-') ms = -ms;
+    // An id of another shape is a run of its own: its whole text is its machine.
+    starts.push_back({number ? id.substr(0, slash) : id, number ? ms : 0, int(r)});
+  }
+  std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) {
+    return a.machine != b.machine ? a.machine < b.machine : a.ms < b.ms;
+  });
+  std::vector<int> joined(run_index_.size());
+  int runs = -1;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    if (i == 0 || starts[i].machine != starts[i - 1].machine ||
+        starts[i].ms - starts[i - 1].ms > kRunStartSlackMs)
+      ++runs;
+    joined[size_t(starts[i].run)] = runs;
+  }
+  for (Event& e : events_) e.run = joined[size_t(e.run)];
+  return size_t(runs + 1);
+}
+
 namespace {
 
 // What one run reached: how many steps, the time of each, and its start event.
@@ -152,7 +198,7 @@ Result Builder::Finish() {
     Take((pending_next_ + kAhead - pending_count_ + k) % kAhead);
   pending_count_ = 0;
   result.events = (long long)events_.size();
-  const size_t runs = run_index_.size();
+  const size_t runs = JoinRuns();
   result.runs = (long long)runs;
   Tally all(n);
   std::vector<Tally> per_value(by_values_.size(), Tally(n));

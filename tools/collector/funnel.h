@@ -76,6 +76,9 @@ class Builder {
     // Asks for the slot a key of this hash starts at to be brought into the cache.
     void Prefetch(uint64_t hash) const;
     size_t size() const { return count_; }
+    std::string_view Text(size_t number) const {
+      return std::string_view(texts_).substr(where_[number].first, where_[number].second);
+    }
 
    private:
     struct Slot {        // small, so that the table stays in the cache
@@ -90,6 +93,7 @@ class Builder {
   };
   int StepOf(std::string_view code) const;
   void Take(size_t pending);
+  size_t JoinRuns();
 
   // Rows wait a little before their run is looked up, so that the table's
   // slot for it is fetched from memory meanwhile.

@@ -121,10 +121,11 @@ StoredEvent EventFromWire(const std::string& app_key, const std::string& event_c
   // An empty log_id is what a client whose GUID generator failed sends: such
   // events are all distinct, never one another's retries.
   e.log_id = log_id.empty() ? "nolog-" + FreshId() : log_id;
-  // The installer's own clock; the client's event time where the installer
-  // gave none (a report sent without the default fields).
+  // The client's event time: when the script reported it. The installer's
+  // time_stamp only where that is missing: a plug-in report carries the
+  // time_stamp of the general report before it, which may be minutes old.
   long long stamp = 0;
-  if (ParseDecimal(time_stamp, stamp) || ParseDecimal(event_time, stamp)) e.event_time_ms = stamp;
+  if (ParseDecimal(event_time, stamp) || ParseDecimal(time_stamp, stamp)) e.event_time_ms = stamp;
   long long consumed = 0;
   if (ParseDecimal(time_stamp, stamp) && ParseDecimal(time_consume, consumed) && consumed <= stamp)
     e.run_start_ms = stamp - consumed;
