@@ -23,13 +23,16 @@ constexpr char kDeleteFile[] = "EnsureDeleteFile";
 
 bool ScheduleAtRestart(const std::wstring& path) { return ScheduleRemovalAtRestart(path); }
 
-// Opens the object itself, never a link's target. Without delete sharing, so
-// that while it is held nobody can rename or replace it (a directory swapped
-// for a junction between its check and its use).
-HANDLE OpenNoFollow(const std::wstring& path, DWORD access) {
-  return CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// Opens the member itself, relative to the folder held (its path is not
+// looked up again), never a link's target where the system honours that.
+// Without delete sharing, so that while it is held nobody can rename or
+// replace it (a directory swapped for a junction between its check and its
+// use).
+HANDLE OpenNoFollow(HANDLE parent, const std::wstring& name, DWORD access) {
+  held::Want want;
+  want.eitherKind = true;
+  want.access = access;
+  return held::OpenMember(parent, name, want);
 }
 
 using held::FinalPath;
@@ -39,10 +42,12 @@ using Listed = held::Member;
 // have: its parent's final path and the member's name.
 OpenedVerdict Judge(HANDLE handle, const Listed& listed, const std::wstring& expectedFinal) {
   OpenedMember opened;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle, &info)) {
-    opened.directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    opened.reparsePoint = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  // The attributes alone: the whole information would ask for the volume's
+  // serial number too, which Wine fetches from its mount manager process.
+  FILE_BASIC_INFO info{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) {
+    opened.directory = info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    opened.reparsePoint = info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
   }
   opened.samePath = SameNameIgnoringCase(FinalPath(handle), expectedFinal);
   return JudgeOpened(listed.attributes & FILE_ATTRIBUTE_DIRECTORY, opened);
@@ -67,8 +72,9 @@ bool DeleteInUseOrFail(const std::wstring& path, DWORD error) {
 
 // A file member, or a link of either kind: deleted through a handle that was
 // checked to hold that very object.
-void DeleteMember(const std::wstring& path, const Listed& listed, const std::wstring& final) {
-  win::Handle handle(OpenNoFollow(path, DELETE));
+void DeleteMember(HANDLE parent, const std::wstring& path, const Listed& listed,
+                  const std::wstring& final) {
+  win::Handle handle(OpenNoFollow(parent, listed.name, DELETE));
   if (!handle) {
     DeleteInUseOrFail(path, GetLastError());
     return;
@@ -99,13 +105,14 @@ void DeleteMember(const std::wstring& path, const Listed& listed, const std::wst
 bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
                 const std::vector<std::wstring>& exclusions, bool top);
 
-void DescendMember(const std::wstring& path, const Listed& listed, const std::wstring& final) {
-  win::Handle handle(OpenNoFollow(path, DELETE | FILE_LIST_DIRECTORY));
+void DescendMember(HANDLE parent, const std::wstring& path, const Listed& listed,
+                   const std::wstring& final) {
+  win::Handle handle(OpenNoFollow(parent, listed.name, DELETE | FILE_LIST_DIRECTORY));
   bool canDelete = true;
   if (!handle && GetLastError() == ERROR_SHARING_VIOLATION) {
     // Held open by someone who refuses deletion: still emptied, then its
     // own removal falls to the restart.
-    handle.reset(OpenNoFollow(path, FILE_LIST_DIRECTORY));
+    handle.reset(OpenNoFollow(parent, listed.name, FILE_LIST_DIRECTORY));
     canDelete = false;
   }
   if (!handle) {
@@ -158,11 +165,11 @@ bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
             << "skip file(directory) because exclude: " << m.name;
         break;
       case MemberAction::kDescend:
-        DescendMember(member, m, memberFinal);
+        DescendMember(dir.get(), member, m, memberFinal);
         break;
       case MemberAction::kDeleteFile:
       case MemberAction::kUnlink:
-        DeleteMember(member, m, memberFinal);
+        DeleteMember(dir.get(), member, m, memberFinal);
         break;
     }
   }

@@ -52,7 +52,21 @@ uint32_t CurrentPid() { return GetCurrentProcessId(); }
 uint32_t CurrentTid() { return GetCurrentThreadId(); }
 
 void EchoLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  // One write per line: the C runtime leaves its standard output unbuffered
+  // where that is a character device (a console, NUL) and then hands the
+  // system one byte at a time. Line ends as its text mode writes them; what
+  // the runtime still holds goes first, to keep the order of the output.
+  std::string text;
+  text.reserve(line.size() + 2);
+  for (char c : line) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  std::fflush(stdout);
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD written = 0;
+  if (out && out != INVALID_HANDLE_VALUE)
+    WriteFile(out, text.data(), DWORD(text.size()), &written, nullptr);
   OutputDebugStringA(line.c_str());
 }
 
