@@ -10,15 +10,47 @@ constexpr uint8_t kPadding[64] = {0x80};
 
 uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-// One step of a round: the round's function of b, c, d, the message word,
-// the sine-derived constant and the shift. Spelled out step by step (no
-// table lookups or branches), the digest runs at the speed of the system's
-// own.
-#define ZH_MD5_STEP(f, a, b, c, d, m, k, s) a = b + Rotl(a + f(b, c, d) + m + k, s)
-#define ZH_MD5_F1(b, c, d) (d ^ (b & (c ^ d)))
-#define ZH_MD5_F2(b, c, d) (c ^ (d & (b ^ c)))
-#define ZH_MD5_F3(b, c, d) (b ^ c ^ d)
-#define ZH_MD5_F4(b, c, d) (c ^ (b | ~d))
+// The message word of each step and the sine-derived constants.
+constexpr uint8_t kWord[64] = {0, 1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                               1, 6, 11, 0,  5,  10, 15, 4,  9,  14, 3,  8,  13, 2,  7,  12,
+                               5, 8, 11, 14, 1,  4,  7,  10, 13, 0,  3,  6,  9,  12, 15, 2,
+                               0, 7, 14, 5,  12, 3,  10, 1,  8,  15, 6,  13, 4,  11, 2,  9};
+constexpr uint32_t kSine[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+
+template <int R>
+inline uint32_t Mix(uint32_t b, uint32_t c, uint32_t d) {
+  if constexpr (R == 0) return d ^ (b & (c ^ d));
+  if constexpr (R == 1) return c ^ (d & (b ^ c));
+  if constexpr (R == 2) return b ^ c ^ d;
+  return c ^ (b | ~d);
+}
+
+template <int R, int S>
+inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, const uint32_t m[16], int i) {
+  a = b + Rotl(a + Mix<R>(b, c, d) + kSine[i] + m[kWord[i]], S);
+}
+
+// One round of sixteen steps, four at a time (the shifts repeat every four
+// steps): no choice of function, index arithmetic or shuffling of the four
+// words inside a step, so the digest keeps up with the system's own, and
+// still small enough for the size budget.
+template <int R, int S0, int S1, int S2, int S3>
+inline void Round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t m[16]) {
+  for (int i = 16 * R; i < 16 * R + 16; i += 4) {
+    Step<R, S0>(a, b, c, d, m, i);
+    Step<R, S1>(d, a, b, c, m, i + 1);
+    Step<R, S2>(c, d, a, b, m, i + 2);
+    Step<R, S3>(b, c, d, a, m, i + 3);
+  }
+}
 
 // The block's bytes are little-endian words whatever the host's order.
 void Transform(uint32_t state[4], const uint8_t block[64]) {
@@ -31,86 +63,15 @@ void Transform(uint32_t state[4], const uint8_t block[64]) {
              uint32_t(block[4 * i + 2]) << 16 | uint32_t(block[4 * i + 3]) << 24;
   }
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-
-  ZH_MD5_STEP(ZH_MD5_F1, a, b, c, d, m[0], 0xd76aa478, 7);
-  ZH_MD5_STEP(ZH_MD5_F1, d, a, b, c, m[1], 0xe8c7b756, 12);
-  ZH_MD5_STEP(ZH_MD5_F1, c, d, a, b, m[2], 0x242070db, 17);
-  ZH_MD5_STEP(ZH_MD5_F1, b, c, d, a, m[3], 0xc1bdceee, 22);
-  ZH_MD5_STEP(ZH_MD5_F1, a, b, c, d, m[4], 0xf57c0faf, 7);
-  ZH_MD5_STEP(ZH_MD5_F1, d, a, b, c, m[5], 0x4787c62a, 12);
-  ZH_MD5_STEP(ZH_MD5_F1, c, d, a, b, m[6], 0xa8304613, 17);
-  ZH_MD5_STEP(ZH_MD5_F1, b, c, d, a, m[7], 0xfd469501, 22);
-  ZH_MD5_STEP(ZH_MD5_F1, a, b, c, d, m[8], 0x698098d8, 7);
-  ZH_MD5_STEP(ZH_MD5_F1, d, a, b, c, m[9], 0x8b44f7af, 12);
-  ZH_MD5_STEP(ZH_MD5_F1, c, d, a, b, m[10], 0xffff5bb1, 17);
-  ZH_MD5_STEP(ZH_MD5_F1, b, c, d, a, m[11], 0x895cd7be, 22);
-  ZH_MD5_STEP(ZH_MD5_F1, a, b, c, d, m[12], 0x6b901122, 7);
-  ZH_MD5_STEP(ZH_MD5_F1, d, a, b, c, m[13], 0xfd987193, 12);
-  ZH_MD5_STEP(ZH_MD5_F1, c, d, a, b, m[14], 0xa679438e, 17);
-  ZH_MD5_STEP(ZH_MD5_F1, b, c, d, a, m[15], 0x49b40821, 22);
-
-  ZH_MD5_STEP(ZH_MD5_F2, a, b, c, d, m[1], 0xf61e2562, 5);
-  ZH_MD5_STEP(ZH_MD5_F2, d, a, b, c, m[6], 0xc040b340, 9);
-  ZH_MD5_STEP(ZH_MD5_F2, c, d, a, b, m[11], 0x265e5a51, 14);
-  ZH_MD5_STEP(ZH_MD5_F2, b, c, d, a, m[0], 0xe9b6c7aa, 20);
-  ZH_MD5_STEP(ZH_MD5_F2, a, b, c, d, m[5], 0xd62f105d, 5);
-  ZH_MD5_STEP(ZH_MD5_F2, d, a, b, c, m[10], 0x02441453, 9);
-  ZH_MD5_STEP(ZH_MD5_F2, c, d, a, b, m[15], 0xd8a1e681, 14);
-  ZH_MD5_STEP(ZH_MD5_F2, b, c, d, a, m[4], 0xe7d3fbc8, 20);
-  ZH_MD5_STEP(ZH_MD5_F2, a, b, c, d, m[9], 0x21e1cde6, 5);
-  ZH_MD5_STEP(ZH_MD5_F2, d, a, b, c, m[14], 0xc33707d6, 9);
-  ZH_MD5_STEP(ZH_MD5_F2, c, d, a, b, m[3], 0xf4d50d87, 14);
-  ZH_MD5_STEP(ZH_MD5_F2, b, c, d, a, m[8], 0x455a14ed, 20);
-  ZH_MD5_STEP(ZH_MD5_F2, a, b, c, d, m[13], 0xa9e3e905, 5);
-  ZH_MD5_STEP(ZH_MD5_F2, d, a, b, c, m[2], 0xfcefa3f8, 9);
-  ZH_MD5_STEP(ZH_MD5_F2, c, d, a, b, m[7], 0x676f02d9, 14);
-  ZH_MD5_STEP(ZH_MD5_F2, b, c, d, a, m[12], 0x8d2a4c8a, 20);
-
-  ZH_MD5_STEP(ZH_MD5_F3, a, b, c, d, m[5], 0xfffa3942, 4);
-  ZH_MD5_STEP(ZH_MD5_F3, d, a, b, c, m[8], 0x8771f681, 11);
-  ZH_MD5_STEP(ZH_MD5_F3, c, d, a, b, m[11], 0x6d9d6122, 16);
-  ZH_MD5_STEP(ZH_MD5_F3, b, c, d, a, m[14], 0xfde5380c, 23);
-  ZH_MD5_STEP(ZH_MD5_F3, a, b, c, d, m[1], 0xa4beea44, 4);
-  ZH_MD5_STEP(ZH_MD5_F3, d, a, b, c, m[4], 0x4bdecfa9, 11);
-  ZH_MD5_STEP(ZH_MD5_F3, c, d, a, b, m[7], 0xf6bb4b60, 16);
-  ZH_MD5_STEP(ZH_MD5_F3, b, c, d, a, m[10], 0xbebfbc70, 23);
-  ZH_MD5_STEP(ZH_MD5_F3, a, b, c, d, m[13], 0x289b7ec6, 4);
-  ZH_MD5_STEP(ZH_MD5_F3, d, a, b, c, m[0], 0xeaa127fa, 11);
-  ZH_MD5_STEP(ZH_MD5_F3, c, d, a, b, m[3], 0xd4ef3085, 16);
-  ZH_MD5_STEP(ZH_MD5_F3, b, c, d, a, m[6], 0x04881d05, 23);
-  ZH_MD5_STEP(ZH_MD5_F3, a, b, c, d, m[9], 0xd9d4d039, 4);
-  ZH_MD5_STEP(ZH_MD5_F3, d, a, b, c, m[12], 0xe6db99e5, 11);
-  ZH_MD5_STEP(ZH_MD5_F3, c, d, a, b, m[15], 0x1fa27cf8, 16);
-  ZH_MD5_STEP(ZH_MD5_F3, b, c, d, a, m[2], 0xc4ac5665, 23);
-
-  ZH_MD5_STEP(ZH_MD5_F4, a, b, c, d, m[0], 0xf4292244, 6);
-  ZH_MD5_STEP(ZH_MD5_F4, d, a, b, c, m[7], 0x432aff97, 10);
-  ZH_MD5_STEP(ZH_MD5_F4, c, d, a, b, m[14], 0xab9423a7, 15);
-  ZH_MD5_STEP(ZH_MD5_F4, b, c, d, a, m[5], 0xfc93a039, 21);
-  ZH_MD5_STEP(ZH_MD5_F4, a, b, c, d, m[12], 0x655b59c3, 6);
-  ZH_MD5_STEP(ZH_MD5_F4, d, a, b, c, m[3], 0x8f0ccc92, 10);
-  ZH_MD5_STEP(ZH_MD5_F4, c, d, a, b, m[10], 0xffeff47d, 15);
-  ZH_MD5_STEP(ZH_MD5_F4, b, c, d, a, m[1], 0x85845dd1, 21);
-  ZH_MD5_STEP(ZH_MD5_F4, a, b, c, d, m[8], 0x6fa87e4f, 6);
-  ZH_MD5_STEP(ZH_MD5_F4, d, a, b, c, m[15], 0xfe2ce6e0, 10);
-  ZH_MD5_STEP(ZH_MD5_F4, c, d, a, b, m[6], 0xa3014314, 15);
-  ZH_MD5_STEP(ZH_MD5_F4, b, c, d, a, m[13], 0x4e0811a1, 21);
-  ZH_MD5_STEP(ZH_MD5_F4, a, b, c, d, m[4], 0xf7537e82, 6);
-  ZH_MD5_STEP(ZH_MD5_F4, d, a, b, c, m[11], 0xbd3af235, 10);
-  ZH_MD5_STEP(ZH_MD5_F4, c, d, a, b, m[2], 0x2ad7d2bb, 15);
-  ZH_MD5_STEP(ZH_MD5_F4, b, c, d, a, m[9], 0xeb86d391, 21);
-
+  Round<0, 7, 12, 17, 22>(a, b, c, d, m);
+  Round<1, 5, 9, 14, 20>(a, b, c, d, m);
+  Round<2, 4, 11, 16, 23>(a, b, c, d, m);
+  Round<3, 6, 10, 15, 21>(a, b, c, d, m);
   state[0] += a;
   state[1] += b;
   state[2] += c;
   state[3] += d;
 }
-
-#undef ZH_MD5_STEP
-#undef ZH_MD5_F1
-#undef ZH_MD5_F2
-#undef ZH_MD5_F3
-#undef ZH_MD5_F4
 
 }  // namespace
 

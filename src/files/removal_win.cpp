@@ -103,7 +103,7 @@ void DeleteMember(HANDLE parent, const std::wstring& path, const Listed& listed,
 }
 
 bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
-                const std::vector<std::wstring>& exclusions, bool top);
+                const std::vector<std::wstring>& exclusions);
 
 void DescendMember(HANDLE parent, const std::wstring& path, const Listed& listed,
                    const std::wstring& final) {
@@ -121,7 +121,7 @@ void DescendMember(HANDLE parent, const std::wstring& path, const Listed& listed
   }
   switch (Judge(handle.get(), listed, final)) {
     case OpenedVerdict::kAsListed:
-      RemoveHeld(std::move(handle), canDelete, path, {}, false);
+      RemoveHeld(std::move(handle), canDelete, path, {});
       return;
     case OpenedVerdict::kLinkItself:
       // Swapped for a link since it was listed: the link alone goes.
@@ -141,10 +141,11 @@ void DescendMember(HANDLE parent, const std::wstring& path, const Listed& listed
   }
 }
 
-// Empties and removes the directory the handle holds; the handle is kept
-// until the end so the directory cannot be swapped underneath.
+// Empties and removes the directory the handle holds (the exclusions name
+// members of this folder only); the handle is kept until the end so the
+// directory cannot be swapped underneath.
 bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
-                const std::vector<std::wstring>& exclusions, bool top) {
+                const std::vector<std::wstring>& exclusions) {
   ZH_LOG_AS(log::kInfo, kRemoveDirectory) << "removing directory: " << path;
   std::vector<Listed> members;
   DWORD listError = 0;
@@ -157,7 +158,7 @@ bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
   for (const Listed& m : members) {
     const std::wstring member = path + L"\\" + m.name;
     const std::wstring memberFinal = final + L"\\" + m.name;
-    switch (ClassifyMember(m.name, m.attributes, top ? exclusions : std::vector<std::wstring>{})) {
+    switch (ClassifyMember(m.name, m.attributes, exclusions)) {
       case MemberAction::kIgnore:
         break;
       case MemberAction::kExcluded:
@@ -303,7 +304,7 @@ bool EnsureRemoveDirectory(const std::wstring& path, const std::vector<std::wstr
     ZH_LOG(log::kError) << "refuse to remove a system folder: " << path;
     return false;
   }
-  return RemoveHeld(std::move(dir), canDelete, path, exclusions, true);
+  return RemoveHeld(std::move(dir), canDelete, path, exclusions);
 }
 
 std::wstring LongFormOf(const std::wstring& path) {

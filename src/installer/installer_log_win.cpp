@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <io.h>
 
 #include <cstdio>
 
@@ -53,20 +54,12 @@ uint32_t CurrentTid() { return GetCurrentThreadId(); }
 
 void EchoLine(const std::string& line) {
   // One write per line: the C runtime leaves its standard output unbuffered
-  // where that is a character device (a console, NUL) and then hands the
-  // system one byte at a time. Line ends as its text mode writes them; what
-  // the runtime still holds goes first, to keep the order of the output.
-  std::string text;
-  text.reserve(line.size() + 2);
-  for (char c : line) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
+  // where that is a character device (a console, NUL), and its stream calls
+  // then hand the system one byte at a time; its low-level write takes the
+  // line at once, with the same line ends. What the stream still holds goes
+  // first, to keep the order of the output.
   std::fflush(stdout);
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD written = 0;
-  if (out && out != INVALID_HANDLE_VALUE)
-    WriteFile(out, text.data(), DWORD(text.size()), &written, nullptr);
+  _write(_fileno(stdout), line.data(), unsigned(line.size()));
   OutputDebugStringA(line.c_str());
 }
 
