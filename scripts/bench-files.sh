@@ -6,8 +6,10 @@
 #   RemoveDirectoryRecursively after LogInit, against NSIS's own RMDir /r on
 #     the same tree (folders x files-per-folder, made afresh each round);
 #   the same without LogInit, every line echoed to standard output, while
-#     that is /dev/null and while it is a terminal, against RMDir /r and
-#     against the plug-in with LogInit;
+#     that is /dev/null and while it is a terminal, against the plug-in with
+#     LogInit, and against that plus bench/win32/echo_floor.cpp: the echo's
+#     own writes (one to standard output, one to the debugger output) for as
+#     many lines as the removal logs, in the same kind of output;
 #   MD5Check on one file, against bench/win32/md5_floor.cpp: the same 4 KiB
 #     reads fed to the system's MD5 (CNG), built like the plug-in.
 # Usage: scripts/bench-files.sh [rounds]   (default 5; tree: ZH_BENCH_FOLDERS
@@ -21,7 +23,7 @@ per=${ZH_BENCH_FILES:-20}
 mib=${ZH_BENCH_MIB:-200}
 build=${ZH_BENCH_WIN32_DIR:-$PWD/build/win32}
 cmake --preset win32 -B "$build" >/dev/null
-cmake --build "$build" -j3 --target ZaraziHelper md5_floor >/dev/null
+cmake --build "$build" -j3 --target ZaraziHelper md5_floor echo_floor >/dev/null
 
 export ZH_WINEPREFIX=$build/bench-prefix
 . tests/wine/env.sh "$build"
@@ -66,19 +68,38 @@ run() {  # run <mode> <copy> [terminal]
   cat "$out/ticks.txt" >>"$2"
 }
 
+logs="$(zh_wine_appdata)/Ruzavor/ZaraziPrivate/Global/Logs"
 wineserver -p5 2>/dev/null || true  # warm: leave the server's start-up out
+modes=(rmdir remove echo echo-tty)
 for r in $(seq "$rounds"); do
-  for mode in rmdir remove echo echo-tty; do
+  # Every other round the other way round: no mode always follows the same.
+  order=("${modes[@]}")
+  if [ $((r % 2)) = 0 ]; then order=(echo-tty echo remove rmdir); fi
+  for mode in "${order[@]}"; do
     make_tree
+    rm -f "$logs"/bench_files_*.log
     case $mode in
       echo-tty) run echo "$out/echo-tty.txt" terminal ;;
       *) run "$mode" "$out/$mode.txt" ;;
     esac
     [ ! -e "$tree" ] || { echo "$mode left the tree behind"; exit 1; }
+    if [ "$mode" = remove ]; then
+      # The lines one removal logs, and their mean length, for the echo's floor.
+      cat "$logs"/bench_files_*.log | awk '/\|RemoveDirectoryRecursively\||\|EnsureRemoveDirectory\||\|EnsureDeleteFile\|/ { n++; c += length($0) + 2 } END { print n, int(c / n) }' >>"$out/lines.txt"
+    fi
   done
-  run md5 "$out/md5.txt"
-  wine "$build/bench/md5_floor.exe" "$(winpath "$out/big.bin")" "$(winpath "$out/ticks.txt")" >/dev/null
-  cat "$out/ticks.txt" >>"$out/md5-floor.txt"
+  read -r lines length < <(tail -1 "$out/lines.txt")
+  rm -f "$out/ticks.txt"
+  wine "$build/bench/echo_floor.exe" "$lines" "$length" "$(winpath "$out/ticks.txt")" >/dev/null
+  cat "$out/ticks.txt" >>"$out/echo-floor.txt"
+  rm -f "$out/ticks.txt"
+  script -qec "wine '$build/bench/echo_floor.exe' $lines $length '$(winpath "$out/ticks.txt")'" /dev/null >/dev/null
+  cat "$out/ticks.txt" >>"$out/echo-floor-tty.txt"
+  floor_md5() {
+    wine "$build/bench/md5_floor.exe" "$(winpath "$out/big.bin")" "$(winpath "$out/ticks.txt")" >/dev/null
+    cat "$out/ticks.txt" >>"$out/md5-floor.txt"
+  }
+  if [ $((r % 2)) = 0 ]; then floor_md5; run md5 "$out/md5.txt"; else run md5 "$out/md5.txt"; floor_md5; fi
 done
 grep -q "^result 0$" "$out/md5.txt" || { echo "MD5Check did not match"; exit 1; }
 grep -q "^digest $digest$" "$out/md5-floor.txt" || { echo "the CNG loop gave another digest"; exit 1; }
@@ -103,9 +124,18 @@ def row(what, ours, peer, peername, goal):
           f"  ratio {r:5.2f}  (goal <= {goal}){'' if r <= goal else '  ABOVE GOAL'}")
 rmdir, remove = ms("rmdir.txt", "rmdir"), ms("remove.txt", "remove")
 echo_null, echo_tty = ms("echo.txt", "echo"), ms("echo-tty.txt", "echo")
+own_null, own_tty = ms("echo-floor.txt", "floor"), ms("echo-floor-tty.txt", "floor")
+lines = [int(l.split()[0]) for l in open(f"{out}/lines.txt")]
 row("RemoveDirectoryRecursively", remove, rmdir, "RMDir /r", 1.0)
 row("  without LogInit, output /dev/null", echo_null, remove, "with LogInit", 1.0)
 row("  without LogInit, output a terminal", echo_tty, remove, "with LogInit", 1.0)
+row("  /dev/null, against LogInit + echo floor", echo_null, [med(remove) + med(own_null)],
+    "+ own writes", 1.0)
+row("  terminal, against LogInit + echo floor", echo_tty, [med(remove) + med(own_tty)],
+    "+ own writes", 1.0)
+print(f"  (the echo's own writes for the {med(lines):.0f} lines: {med(own_null):.1f} ms to /dev/null,"
+      f" {med(own_tty):.1f} ms to a terminal: {med(own_null) * 1000 / med(lines):.0f} and"
+      f" {med(own_tty) * 1000 / med(lines):.0f} us a line)")
 md5, floor = ms("md5.txt", "md5"), ms("md5-floor.txt", "floor")
 row(f"MD5Check ({med(md5) and mib / med(md5) * 1000:.0f} MiB/s)", md5, floor, "CNG loop", 1.1)
 PY
