@@ -44,6 +44,7 @@ inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, const uint32_t
 // still small enough for the size budget.
 template <int R, int S0, int S1, int S2, int S3>
 inline void Round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t m[16]) {
+#pragma GCC unroll 4
   for (int i = 16 * R; i < 16 * R + 16; i += 4) {
     Step<R, S0>(a, b, c, d, m, i);
     Step<R, S1>(d, a, b, c, m, i + 1);
@@ -112,13 +113,12 @@ void MD5Final(uint8_t digest[16], MD5_CTX* ctx) {
 
 std::wstring DigestText(const uint8_t digest[16]) {
   static const wchar_t kHex[] = L"0123456789ABCDEF";
-  std::wstring text;
-  text.reserve(32);
+  wchar_t text[32];
   for (int i = 0; i < 16; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 15];
+    text[2 * i] = kHex[digest[i] >> 4];
+    text[2 * i + 1] = kHex[digest[i] & 15];
   }
-  return text;
+  return std::wstring(text, 32);
 }
 
 std::wstring Md5Text(const void* data, size_t size) {

@@ -8,7 +8,6 @@
 
 #include "files/held_list_win.h"
 #include "files/held_win.h"
-#include "files/name_fold.h"
 #include "files/removal.h"
 #include "files/restart_removal_win.h"
 #include "installer/installer_log.h"
@@ -40,7 +39,7 @@ using Listed = held::Member;
 
 // What the handle holds, against the listing's entry and the path it must
 // have: its parent's final path and the member's name.
-OpenedVerdict Judge(HANDLE handle, const Listed& listed, const std::wstring& expectedFinal) {
+OpenedVerdict Judge(HANDLE handle, const Listed& listed, const std::wstring& parentFinal) {
   OpenedMember opened;
   // The attributes alone: the whole information would ask for the volume's
   // serial number too, which Wine fetches from its mount manager process.
@@ -49,7 +48,7 @@ OpenedVerdict Judge(HANDLE handle, const Listed& listed, const std::wstring& exp
     opened.directory = info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     opened.reparsePoint = info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
   }
-  opened.samePath = SameNameIgnoringCase(FinalPath(handle), expectedFinal);
+  opened.samePath = held::IsOwnMember(handle, parentFinal, listed.name);
   return JudgeOpened(listed.attributes & FILE_ATTRIBUTE_DIRECTORY, opened);
 }
 
@@ -73,14 +72,14 @@ bool DeleteInUseOrFail(const std::wstring& path, DWORD error) {
 // A file member, or a link of either kind: deleted through a handle that was
 // checked to hold that very object.
 void DeleteMember(HANDLE parent, const std::wstring& path, const Listed& listed,
-                  const std::wstring& final) {
+                  const std::wstring& parentFinal) {
   win::Handle handle(OpenNoFollow(parent, listed.name, DELETE));
   if (!handle) {
     DeleteInUseOrFail(path, GetLastError());
     return;
   }
   const bool link = listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-  switch (DecideDeletion(link, Judge(handle.get(), listed, final))) {
+  switch (DecideDeletion(link, Judge(handle.get(), listed, parentFinal))) {
     case Deletion::kLeaveOutside:
       ZH_LOG_AS(log::kError, kRemoveDirectory) << "link leads out of the tree, left: " << path;
       return;
@@ -106,7 +105,7 @@ bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
                 const std::vector<std::wstring>& exclusions);
 
 void DescendMember(HANDLE parent, const std::wstring& path, const Listed& listed,
-                   const std::wstring& final) {
+                   const std::wstring& parentFinal) {
   win::Handle handle(OpenNoFollow(parent, listed.name, DELETE | FILE_LIST_DIRECTORY));
   bool canDelete = true;
   if (!handle && GetLastError() == ERROR_SHARING_VIOLATION) {
@@ -119,7 +118,7 @@ void DescendMember(HANDLE parent, const std::wstring& path, const Listed& listed
     ZH_LOG_AS(log::kError, kRemoveDirectory) << "find failed: " << uint32_t(GetLastError());
     return;
   }
-  switch (Judge(handle.get(), listed, final)) {
+  switch (Judge(handle.get(), listed, parentFinal)) {
     case OpenedVerdict::kAsListed:
       RemoveHeld(std::move(handle), canDelete, path, {});
       return;
@@ -157,7 +156,6 @@ bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
   const std::wstring final = FinalPath(dir.get());
   for (const Listed& m : members) {
     const std::wstring member = path + L"\\" + m.name;
-    const std::wstring memberFinal = final + L"\\" + m.name;
     switch (ClassifyMember(m.name, m.attributes, exclusions)) {
       case MemberAction::kIgnore:
         break;
@@ -166,11 +164,11 @@ bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
             << "skip file(directory) because exclude: " << m.name;
         break;
       case MemberAction::kDescend:
-        DescendMember(dir.get(), member, m, memberFinal);
+        DescendMember(dir.get(), member, m, final);
         break;
       case MemberAction::kDeleteFile:
       case MemberAction::kUnlink:
-        DeleteMember(dir.get(), member, m, memberFinal);
+        DeleteMember(dir.get(), member, m, final);
         break;
     }
   }
