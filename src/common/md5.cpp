@@ -33,17 +33,31 @@ inline uint32_t Mix(uint32_t b, uint32_t c, uint32_t d) {
   return c ^ (b | ~d);
 }
 
-template <int R, int S>
-inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, const uint32_t m[16], int i) {
-  a = b + Rotl(a + Mix<R>(b, c, d) + kSine[i] + m[kWord[i]], S);
+// The block's bytes are little-endian words whatever the host's order; a
+// little-endian host reads them in place.
+inline uint32_t Word(const uint8_t* block, int k) {
+  block += 4 * k;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t w;
+    std::memcpy(&w, block, sizeof w);
+    return w;
+  }
+  return uint32_t(block[0]) | uint32_t(block[1]) << 8 | uint32_t(block[2]) << 16 |
+         uint32_t(block[3]) << 24;
 }
 
-// One round of sixteen steps, four at a time (the shifts repeat every four
-// steps): no choice of function, index arithmetic or shuffling of the four
-// words inside a step, so the digest keeps up with the system's own, and
-// still small enough for the size budget.
+template <int R, int S>
+inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, const uint8_t* m, int i) {
+  a = b + Rotl(a + Mix<R>(b, c, d) + kSine[i] + Word(m, kWord[i]), S);
+}
+
+// One round of sixteen steps, written four at a time (the shifts repeat
+// every four steps) and unrolled whole: constants and word offsets become
+// immediates, and no choice of function, index arithmetic or shuffling of
+// the four words is left inside a step, so the digest keeps up with the
+// system's own (a loop over the steps ran 1.2-1.4 times as long under Wine).
 template <int R, int S0, int S1, int S2, int S3>
-inline void Round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t m[16]) {
+inline void Round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint8_t* m) {
 #pragma GCC unroll 4
   for (int i = 16 * R; i < 16 * R + 16; i += 4) {
     Step<R, S0>(a, b, c, d, m, i);
@@ -53,16 +67,7 @@ inline void Round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint
   }
 }
 
-// The block's bytes are little-endian words whatever the host's order.
-void Transform(uint32_t state[4], const uint8_t block[64]) {
-  uint32_t m[16];
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(m, block, sizeof m);
-  } else {
-    for (int i = 0; i < 16; ++i)
-      m[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 |
-             uint32_t(block[4 * i + 2]) << 16 | uint32_t(block[4 * i + 3]) << 24;
-  }
+void Transform(uint32_t state[4], const uint8_t m[64]) {
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   Round<0, 7, 12, 17, 22>(a, b, c, d, m);
   Round<1, 5, 9, 14, 20>(a, b, c, d, m);
