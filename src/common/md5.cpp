@@ -1,5 +1,6 @@
 #include "common/md5.h"
 
+#include <bit>
 #include <cstring>
 
 namespace zh {
@@ -7,12 +8,13 @@ namespace {
 
 constexpr uint8_t kPadding[64] = {0x80};
 
-// Per-round shift amounts and the sine-derived constants of the four rounds.
-constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
+// The message word of each step and the sine-derived constants.
+constexpr uint8_t kWord[64] = {0, 1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                               1, 6, 11, 0,  5,  10, 15, 4,  9,  14, 3,  8,  13, 2,  7,  12,
+                               5, 8, 11, 14, 1,  4,  7,  10, 13, 0,  3,  6,  9,  12, 15, 2,
+                               0, 7, 14, 5,  12, 3,  10, 1,  8,  15, 6,  13, 4,  11, 2,  9};
 constexpr uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -23,37 +25,54 @@ constexpr uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+template <int R>
+inline uint32_t Mix(uint32_t b, uint32_t c, uint32_t d) {
+  if constexpr (R == 0) return d ^ (b & (c ^ d));
+  if constexpr (R == 1) return c ^ (d & (b ^ c));
+  if constexpr (R == 2) return b ^ c ^ d;
+  return c ^ (b | ~d);
+}
 
-// The block's bytes are little-endian words whatever the host's order.
-void Transform(uint32_t state[4], const uint8_t block[64]) {
-  uint32_t m[16];
-  for (int i = 0; i < 16; ++i)
-    m[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 |
-           uint32_t(block[4 * i + 2]) << 16 | uint32_t(block[4 * i + 3]) << 24;
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int i = 0; i < 64; ++i) {
-    uint32_t f;
-    int g;
-    if (i < 16) {
-      f = (b & c) | (~b & d);
-      g = i;
-    } else if (i < 32) {
-      f = (b & d) | (c & ~d);
-      g = (5 * i + 1) % 16;
-    } else if (i < 48) {
-      f = b ^ c ^ d;
-      g = (3 * i + 5) % 16;
-    } else {
-      f = c ^ (b | ~d);
-      g = (7 * i) % 16;
-    }
-    uint32_t next = b + Rotl(a + f + kSine[i] + m[g], kShift[i]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
+// The block's bytes are little-endian words whatever the host's order; a
+// little-endian host reads them in place.
+inline uint32_t Word(const uint8_t* block, int k) {
+  block += 4 * k;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t w;
+    std::memcpy(&w, block, sizeof w);
+    return w;
   }
+  return uint32_t(block[0]) | uint32_t(block[1]) << 8 | uint32_t(block[2]) << 16 |
+         uint32_t(block[3]) << 24;
+}
+
+template <int R, int S>
+inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, const uint8_t* m, int i) {
+  a = b + Rotl(a + Mix<R>(b, c, d) + kSine[i] + Word(m, kWord[i]), S);
+}
+
+// One round of sixteen steps, written four at a time (the shifts repeat
+// every four steps) and unrolled whole: constants and word offsets become
+// immediates, and no choice of function, index arithmetic or shuffling of
+// the four words is left inside a step, so the digest keeps up with the
+// system's own (a loop over the steps ran 1.2-1.4 times as long under Wine).
+template <int R, int S0, int S1, int S2, int S3>
+inline void Round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint8_t* m) {
+#pragma GCC unroll 4
+  for (int i = 16 * R; i < 16 * R + 16; i += 4) {
+    Step<R, S0>(a, b, c, d, m, i);
+    Step<R, S1>(d, a, b, c, m, i + 1);
+    Step<R, S2>(c, d, a, b, m, i + 2);
+    Step<R, S3>(b, c, d, a, m, i + 3);
+  }
+}
+
+void Transform(uint32_t state[4], const uint8_t m[64]) {
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  Round<0, 7, 12, 17, 22>(a, b, c, d, m);
+  Round<1, 5, 9, 14, 20>(a, b, c, d, m);
+  Round<2, 4, 11, 16, 23>(a, b, c, d, m);
+  Round<3, 6, 10, 15, 21>(a, b, c, d, m);
   state[0] += a;
   state[1] += b;
   state[2] += c;
@@ -99,13 +118,12 @@ void MD5Final(uint8_t digest[16], MD5_CTX* ctx) {
 
 std::wstring DigestText(const uint8_t digest[16]) {
   static const wchar_t kHex[] = L"0123456789ABCDEF";
-  std::wstring text;
-  text.reserve(32);
+  wchar_t text[32];
   for (int i = 0; i < 16; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 15];
+    text[2 * i] = kHex[digest[i] >> 4];
+    text[2 * i + 1] = kHex[digest[i] & 15];
   }
-  return text;
+  return std::wstring(text, 32);
 }
 
 std::wstring Md5Text(const void* data, size_t size) {

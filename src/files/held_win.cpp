@@ -69,8 +69,10 @@ NTSTATUS Relative(HANDLE parent, std::wstring_view name, const Want& want, ULONG
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
   IO_STATUS_BLOCK io{};
-  const ULONG options = (want.folder ? kDirectoryFile | kOpenForBackup : kNonDirectoryFile) |
-                        kSynchronousIo | kOpenReparsePoint;
+  const ULONG kind = want.eitherKind ? kOpenForBackup
+                     : want.folder   ? kDirectoryFile | kOpenForBackup
+                                     : kNonDirectoryFile;
+  const ULONG options = kind | kSynchronousIo | kOpenReparsePoint;
   out = nullptr;
   return Nt().create(&out, want.access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io,
                      nullptr, FILE_ATTRIBUTE_NORMAL, want.share, disposition, options, nullptr, 0);
@@ -208,6 +210,20 @@ Opened OpenChild(HANDLE parent, const std::wstring& parentFinal, std::wstring_vi
   }
   SetLastError(ERROR_CANT_ACCESS_FILE);
   return Opened::kLink;
+}
+
+HANDLE OpenMember(HANDLE parent, std::wstring_view name, const Want& want) {
+  if (!ValidName(name)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  HANDLE h = nullptr;
+  const NTSTATUS status = Relative(parent, name, want, kFileOpen, h);
+  if (status != 0) {
+    SetError(status);
+    return nullptr;
+  }
+  return h;
 }
 
 win::Handle OpenRootFolder(const std::wstring& path) {

@@ -25,6 +25,7 @@ struct Want {
   bool create = false;  // create it when missing (exclusively: never through a link)
   DWORD access = 0;     // beyond attribute reading and synchronisation
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  bool eitherKind = false;  // open a folder or a file, whichever the name holds
 };
 
 // The member `name` of the folder `parent` (whose final path is parentFinal),
@@ -33,6 +34,11 @@ struct Want {
 Opened OpenChild(HANDLE parent, const std::wstring& parentFinal, std::wstring_view name,
                  const Want& want, win::Handle& out, bool* created = nullptr,
                  std::wstring* seenAt = nullptr);
+
+// The member `name` of `parent` opened as it is (never created), without the
+// checks of OpenChild: for a caller that judges the handle itself. Null on
+// failure, with the system error as the thread's last error.
+HANDLE OpenMember(HANDLE parent, std::wstring_view name, const Want& want);
 
 // A trusted folder opened as named (links in its own path followed), for
 // listing and opening below it.

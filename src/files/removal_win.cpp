@@ -8,7 +8,6 @@
 
 #include "files/held_list_win.h"
 #include "files/held_win.h"
-#include "files/name_fold.h"
 #include "files/removal.h"
 #include "files/restart_removal_win.h"
 #include "installer/installer_log.h"
@@ -23,13 +22,16 @@ constexpr char kDeleteFile[] = "EnsureDeleteFile";
 
 bool ScheduleAtRestart(const std::wstring& path) { return ScheduleRemovalAtRestart(path); }
 
-// Opens the object itself, never a link's target. Without delete sharing, so
-// that while it is held nobody can rename or replace it (a directory swapped
-// for a junction between its check and its use).
-HANDLE OpenNoFollow(const std::wstring& path, DWORD access) {
-  return CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// Opens the member itself, relative to the folder held (its path is not
+// looked up again), never a link's target where the system honours that.
+// Without delete sharing, so that while it is held nobody can rename or
+// replace it (a directory swapped for a junction between its check and its
+// use).
+HANDLE OpenNoFollow(HANDLE parent, const std::wstring& name, DWORD access) {
+  held::Want want;
+  want.eitherKind = true;
+  want.access = access;
+  return held::OpenMember(parent, name, want);
 }
 
 using held::FinalPath;
@@ -37,14 +39,16 @@ using Listed = held::Member;
 
 // What the handle holds, against the listing's entry and the path it must
 // have: its parent's final path and the member's name.
-OpenedVerdict Judge(HANDLE handle, const Listed& listed, const std::wstring& expectedFinal) {
+OpenedVerdict Judge(HANDLE handle, const Listed& listed, const std::wstring& parentFinal) {
   OpenedMember opened;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle, &info)) {
-    opened.directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    opened.reparsePoint = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  // The attributes alone: the whole information would ask for the volume's
+  // serial number too, which Wine fetches from its mount manager process.
+  FILE_BASIC_INFO info{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) {
+    opened.directory = info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    opened.reparsePoint = info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
   }
-  opened.samePath = SameNameIgnoringCase(FinalPath(handle), expectedFinal);
+  opened.samePath = held::IsOwnMember(handle, parentFinal, listed.name);
   return JudgeOpened(listed.attributes & FILE_ATTRIBUTE_DIRECTORY, opened);
 }
 
@@ -67,14 +71,15 @@ bool DeleteInUseOrFail(const std::wstring& path, DWORD error) {
 
 // A file member, or a link of either kind: deleted through a handle that was
 // checked to hold that very object.
-void DeleteMember(const std::wstring& path, const Listed& listed, const std::wstring& final) {
-  win::Handle handle(OpenNoFollow(path, DELETE));
+void DeleteMember(HANDLE parent, const std::wstring& path, const Listed& listed,
+                  const std::wstring& parentFinal) {
+  win::Handle handle(OpenNoFollow(parent, listed.name, DELETE));
   if (!handle) {
     DeleteInUseOrFail(path, GetLastError());
     return;
   }
   const bool link = listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-  switch (DecideDeletion(link, Judge(handle.get(), listed, final))) {
+  switch (DecideDeletion(link, Judge(handle.get(), listed, parentFinal))) {
     case Deletion::kLeaveOutside:
       ZH_LOG_AS(log::kError, kRemoveDirectory) << "link leads out of the tree, left: " << path;
       return;
@@ -97,24 +102,25 @@ void DeleteMember(const std::wstring& path, const Listed& listed, const std::wst
 }
 
 bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
-                const std::vector<std::wstring>& exclusions, bool top);
+                const std::vector<std::wstring>& exclusions);
 
-void DescendMember(const std::wstring& path, const Listed& listed, const std::wstring& final) {
-  win::Handle handle(OpenNoFollow(path, DELETE | FILE_LIST_DIRECTORY));
+void DescendMember(HANDLE parent, const std::wstring& path, const Listed& listed,
+                   const std::wstring& parentFinal) {
+  win::Handle handle(OpenNoFollow(parent, listed.name, DELETE | FILE_LIST_DIRECTORY));
   bool canDelete = true;
   if (!handle && GetLastError() == ERROR_SHARING_VIOLATION) {
     // Held open by someone who refuses deletion: still emptied, then its
     // own removal falls to the restart.
-    handle.reset(OpenNoFollow(path, FILE_LIST_DIRECTORY));
+    handle.reset(OpenNoFollow(parent, listed.name, FILE_LIST_DIRECTORY));
     canDelete = false;
   }
   if (!handle) {
     ZH_LOG_AS(log::kError, kRemoveDirectory) << "find failed: " << uint32_t(GetLastError());
     return;
   }
-  switch (Judge(handle.get(), listed, final)) {
+  switch (Judge(handle.get(), listed, parentFinal)) {
     case OpenedVerdict::kAsListed:
-      RemoveHeld(std::move(handle), canDelete, path, {}, false);
+      RemoveHeld(std::move(handle), canDelete, path, {});
       return;
     case OpenedVerdict::kLinkItself:
       // Swapped for a link since it was listed: the link alone goes.
@@ -134,10 +140,11 @@ void DescendMember(const std::wstring& path, const Listed& listed, const std::ws
   }
 }
 
-// Empties and removes the directory the handle holds; the handle is kept
-// until the end so the directory cannot be swapped underneath.
+// Empties and removes the directory the handle holds (the exclusions name
+// members of this folder only); the handle is kept until the end so the
+// directory cannot be swapped underneath.
 bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
-                const std::vector<std::wstring>& exclusions, bool top) {
+                const std::vector<std::wstring>& exclusions) {
   ZH_LOG_AS(log::kInfo, kRemoveDirectory) << "removing directory: " << path;
   std::vector<Listed> members;
   DWORD listError = 0;
@@ -149,8 +156,7 @@ bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
   const std::wstring final = FinalPath(dir.get());
   for (const Listed& m : members) {
     const std::wstring member = path + L"\\" + m.name;
-    const std::wstring memberFinal = final + L"\\" + m.name;
-    switch (ClassifyMember(m.name, m.attributes, top ? exclusions : std::vector<std::wstring>{})) {
+    switch (ClassifyMember(m.name, m.attributes, exclusions)) {
       case MemberAction::kIgnore:
         break;
       case MemberAction::kExcluded:
@@ -158,11 +164,11 @@ bool RemoveHeld(win::Handle dir, bool canDelete, const std::wstring& path,
             << "skip file(directory) because exclude: " << m.name;
         break;
       case MemberAction::kDescend:
-        DescendMember(member, m, memberFinal);
+        DescendMember(dir.get(), member, m, final);
         break;
       case MemberAction::kDeleteFile:
       case MemberAction::kUnlink:
-        DeleteMember(member, m, memberFinal);
+        DeleteMember(dir.get(), member, m, final);
         break;
     }
   }
@@ -296,7 +302,7 @@ bool EnsureRemoveDirectory(const std::wstring& path, const std::vector<std::wstr
     ZH_LOG(log::kError) << "refuse to remove a system folder: " << path;
     return false;
   }
-  return RemoveHeld(std::move(dir), canDelete, path, exclusions, true);
+  return RemoveHeld(std::move(dir), canDelete, path, exclusions);
 }
 
 std::wstring LongFormOf(const std::wstring& path) {

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <io.h>
 
 #include <cstdio>
 
@@ -52,7 +53,13 @@ uint32_t CurrentPid() { return GetCurrentProcessId(); }
 uint32_t CurrentTid() { return GetCurrentThreadId(); }
 
 void EchoLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  // One write per line: the C runtime leaves its standard output unbuffered
+  // where that is a character device (a console, NUL), and its stream calls
+  // then hand the system one byte at a time; its low-level write takes the
+  // line at once, with the same line ends. What the stream still holds goes
+  // first, to keep the order of the output.
+  std::fflush(stdout);
+  _write(_fileno(stdout), line.data(), unsigned(line.size()));
   OutputDebugStringA(line.c_str());
 }
 
