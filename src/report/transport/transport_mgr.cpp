@@ -72,6 +72,24 @@ void TransportMgr::Abandon() {
   pool_.Abandon();
 }
 
+void TransportMgr::WorkerBody() {
+  // No exception may leave this thread (it would end the installer); one
+  // that ends the worker early leaves nobody waiting for its run.
+  try {
+    WorkerMain();
+    return;
+  } catch (...) {
+    minilib::LogCaught("TransportMgr::WorkerMain");
+  }
+  storage_ready_.Set();
+  {
+    std::lock_guard lock(worker_lock_);
+    run_done_ = true;
+    worker_gone_ = true;
+  }
+  worker_cv_.notify_all();
+}
+
 void TransportMgr::WorkerMain() {
   for (;;) {
     {
@@ -80,7 +98,13 @@ void TransportMgr::WorkerMain() {
       if (worker_exit_) return;
       run_requested_ = false;
     }
-    Run();
+    try {
+      Run();
+    } catch (...) {
+      minilib::LogCaught("TransportMgr::Run");
+    }
+    // However the run ended, the installer's thread may go on.
+    storage_ready_.Set();
     {
       std::lock_guard lock(worker_lock_);
       run_done_ = true;
@@ -109,15 +133,31 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
   // Uploads an earlier run left queued: their rows stay in the store and are
   // loaded again, so running them too would send the same events twice.
   pool_.DiscardQueued();
-  // Before the worker runs: its first uploads must find the pool started.
-  pool_.Start(g_concurrency);
-  // One worker for the process, started with the first run: a thread's start
-  // and join cost more than the rest of a send cycle under Wine.
-  if (!worker_.joinable()) worker_ = std::thread([this] { WorkerMain(); });
-  {
-    std::lock_guard lock(worker_lock_);
-    run_done_ = false;
-    run_requested_ = true;
+  try {
+    // Before the worker runs: its first uploads must find the pool started.
+    pool_.Start(g_concurrency);
+    // One worker for the process, started with the first run: a thread's
+    // start and join cost more than the rest of a send cycle under Wine.
+    bool gone;
+    {
+      std::lock_guard lock(worker_lock_);
+      gone = worker_gone_;
+      worker_gone_ = false;
+    }
+    if (gone && worker_.joinable()) worker_.join();
+    if (!worker_.joinable()) worker_ = std::thread([this] { WorkerBody(); });
+    {
+      std::lock_guard lock(worker_lock_);
+      run_done_ = false;
+      run_requested_ = true;
+    }
+  } catch (...) {
+    // Rolled back: a run left half started would take the next run's events
+    // with no worker to record them, and the next Start would not begin one.
+    pool_.Stop();
+    running_ = false;
+    stopped_ = true;
+    throw;
   }
   worker_cv_.notify_all();
   // Returns (or throws, if meanwhile does) only once the store is set up:
@@ -152,16 +192,24 @@ void TransportMgr::Stop() {
     worker_cv_.wait(lock, [this] { return run_done_; });
   }
   pool_.Stop();
-  // Uploads that ended while the pool was joining posted their outcome after
-  // the worker had gone. The store is free now: settle them here, or a
-  // delivered event would stay stored and be sent again by the next process.
-  settling_ = true;
-  RunCallbacks();
-  settling_ = false;
-  StoreUnstored();
-  // Nothing of this run is in flight any more: what it left marked running
-  // may be taken by the next start of any installer.
-  if (store_) store_->ReleaseOwnership();
+  // What follows may fail (no memory); the run is over all the same, and a
+  // Stop that does not end it would leave the next Start beginning none.
+  try {
+    // Uploads that ended while the pool was joining posted their outcome
+    // after the worker had gone. The store is free now: settle them here, or
+    // a delivered event would stay stored and be sent again by the next
+    // process.
+    settling_ = true;
+    RunCallbacks();
+    settling_ = false;
+    StoreUnstored();
+    // Nothing of this run is in flight any more: what it left marked running
+    // may be taken by the next start of any installer.
+    if (store_) store_->ReleaseOwnership();
+  } catch (...) {
+    settling_ = false;
+    minilib::LogCaught("TransportMgr::Stop");
+  }
   stopped_ = true;
 }
 
@@ -197,6 +245,18 @@ void TransportMgr::Post(Handler handler) {
 }
 
 void TransportMgr::InitRequestStorage() {
+  try {
+    OpenRequestStorage();
+  } catch (...) {
+    // No store for this run: its events are sent from memory and kept there.
+    minilib::LogCaught("TransportMgr::InitRequestStorage");
+    store_.reset();
+    has_store_ = false;
+  }
+  storage_ready_.Set();
+}
+
+void TransportMgr::OpenRequestStorage() {
   const DovazeConfig& config = StoredConfig();
   // The store an earlier run of this process left open goes on: opening it
   // again (the file layer's checks, the journal files, the owner slots)
@@ -205,7 +265,6 @@ void TransportMgr::InitRequestStorage() {
     if (store_clock_) store_->SetClock(store_clock_);
     if (store_->Resume()) {
       has_store_ = true;
-      storage_ready_.Set();
       return;
     }
   }
@@ -220,47 +279,68 @@ void TransportMgr::InitRequestStorage() {
   }
   store_ = std::move(store);
   has_store_ = store_ != nullptr;
-  storage_ready_.Set();
 }
 
 void TransportMgr::Run() {
   InitRequestStorage();
   for (;;) {
-    RunCallbacks();
-    StoreUnstored();
-    if (running_) {
-      DrainNewRequests();
-      LoadPending();
-    }
-    while (!pending_.empty() && in_flight_.size() < FlightLimit()) {
-      auto request = pending_.front();
-      pending_.erase(pending_.begin());
-      in_flight_.push_back(request);
-      Dispatch(request);
-    }
-    if (running_) {
-      bool queued;
-      {
-        std::lock_guard lock(queue_lock_);
-        queued = !new_requests_.empty();
-      }
-      idle_ = !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0;
-      wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
-    } else {
-      DrainNewRequests();
-      if (pending_.empty() && in_flight_.empty()) {
-        drained_.Set();
-        break;
-      }
+    try {
+      if (!Pass()) break;
+    } catch (...) {
+      // A pass cut short (no memory) is tried again after the poll interval:
+      // what it had in hand is still in the lists or in the store.
+      minilib::LogCaught("TransportMgr::Run");
       if (stop_requested_) break;
-      // Draining: wait for the next handler (or the end of Stop's wait)
-      // instead of passing again at once.
-      int64_t left = drain_deadline_ms_ - SteadyMs();
-      if (left <= 0 || left > kPollInterval.count()) left = kPollInterval.count();
-      wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+      wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
     }
     if (stop_requested_) break;
   }
+  EndRun();
+}
+
+bool TransportMgr::Pass() {
+  RunCallbacks();
+  StoreUnstored();
+  if (running_) {
+    DrainNewRequests();
+    LoadPending();
+  }
+  while (!pending_.empty() && in_flight_.size() < FlightLimit()) {
+    auto request = pending_.front();
+    in_flight_.push_back(request);
+    pending_.erase(pending_.begin());
+    if (!TryDispatch(request)) {
+      // Left for the next pass, first in line as before.
+      RemoveInFlight(request);
+      pending_.insert(pending_.begin(), request);
+      break;
+    }
+  }
+  if (running_) {
+    bool queued;
+    {
+      std::lock_guard lock(queue_lock_);
+      queued = !new_requests_.empty();
+    }
+    idle_ = !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0;
+    wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
+  } else {
+    DrainNewRequests();
+    if (pending_.empty() && in_flight_.empty()) {
+      drained_.Set();
+      return false;
+    }
+    if (stop_requested_) return false;
+    // Draining: wait for the next handler (or the end of Stop's wait)
+    // instead of passing again at once.
+    int64_t left = drain_deadline_ms_ - SteadyMs();
+    if (left <= 0 || left > kPollInterval.count()) left = kPollInterval.count();
+    wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+  }
+  return true;
+}
+
+void TransportMgr::EndRun() {
   // What Stop gave up on keeps its row (running, reset by the next opening of
   // the store); the next run must not wait for it. One without a row is kept
   // here: its event has nowhere else to be.
@@ -311,7 +391,15 @@ void TransportMgr::RunCallbacks() {
   // The outcomes of uploads that ended together settle in one commit.
   bool group = store_ && handlers.size() > 1;
   if (group) store_->BeginWrites();
-  for (auto& handler : handlers) handler();
+  // Each outcome on its own: one that fails must neither cost the others
+  // nor leave the group's transaction open.
+  for (auto& handler : handlers) {
+    try {
+      handler();
+    } catch (...) {
+      minilib::LogCaught("TransportMgr::RunCallbacks");
+    }
+  }
   if (group) store_->EndWrites();
 }
 
@@ -319,16 +407,23 @@ void TransportMgr::DrainNewRequests() {
   std::vector<std::shared_ptr<DovazeRequest>> fresh;
   {
     std::lock_guard lock(queue_lock_);
+    // Room first: once taken from the queue, no request may be dropped by a
+    // failing allocation.
+    pending_.reserve(pending_.size() + new_requests_.size());
     fresh.swap(new_requests_);
   }
   for (auto& request : fresh) {
-    if (store_) {
-      int64_t row_id = 0;
-      if (store_->RecordRequest(request, true, row_id))
-        request->row_id = row_id;
-      else
-        LOG_ERROR("TransportMgr::DrainNewRequests")
-            << "event not stored, sent from memory: " << request->event_code;
+    try {
+      if (store_) {
+        int64_t row_id = 0;
+        if (store_->RecordRequest(request, true, row_id))
+          request->row_id = row_id;
+        else
+          LOG_ERROR("TransportMgr::DrainNewRequests")
+              << "event not stored, sent from memory: " << request->event_code;
+      }
+    } catch (...) {
+      minilib::LogCaught("TransportMgr::DrainNewRequests");
     }
     pending_.push_back(std::move(request));
   }
@@ -372,34 +467,68 @@ void TransportMgr::DeferUntried() {
   pending_.swap(kept);
 }
 
+bool TransportMgr::TryDispatch(const std::shared_ptr<DovazeRequest>& request) {
+  try {
+    Dispatch(request);
+    return true;
+  } catch (...) {
+    minilib::LogCaught("TransportMgr::Dispatch");
+    return false;
+  }
+}
+
 void TransportMgr::Dispatch(const std::shared_ptr<DovazeRequest>& request) {
   pool_.Enqueue([this, request] {
-    // A stored row's packet is built here, as at its loading, so that the
-    // worker is not held by the sealing.
-    if (request->packet_time_ms != 0) {
-      Bytes packet;
-      if (!BuildPacketAt(request->event_code, request->params, request->packet_time_ms, packet)) {
-        Post([this, request] { OnRequestUnbuildable(request); });
-        return;
-      }
-      request->content = std::move(packet);
-      request->packet_time_ms = 0;
-    }
-    // Chosen when the upload begins: short once Stop has begun.
-    UploadLimits limits = LimitsFor(running_);
-    CollectEndpoint endpoint = CurrentEndpoint();
-    switch (UploadRequest(*request, endpoint.host, endpoint.port, limits)) {
-      case AttemptOutcome::kDelivered:
-        PostSucceeded(request);
-        break;
-      case AttemptOutcome::kFailed:
-        PostFailed(request, false);
-        break;
-      case AttemptOutcome::kUnreachable:
-        PostFailed(request, true);
-        break;
+    uint64_t run = run_;
+    try {
+      Upload(request);
+    } catch (...) {
+      // Not tried, or its outcome is unknown: the request goes back as it
+      // was, so that the worker does not wait for it.
+      minilib::LogCaught("TransportMgr::Upload");
+      Post([this, request, run] { OnRequestNotTried(request, run); });
     }
   });
+}
+
+void TransportMgr::Upload(const std::shared_ptr<DovazeRequest>& request) {
+  // A stored row's packet is built here, as at its loading, so that the
+  // worker is not held by the sealing.
+  if (request->packet_time_ms != 0) {
+    Bytes packet;
+    if (!BuildPacketAt(request->event_code, request->params, request->packet_time_ms, packet)) {
+      Post([this, request] { OnRequestUnbuildable(request); });
+      return;
+    }
+    request->content = std::move(packet);
+    request->packet_time_ms = 0;
+  }
+  // Chosen when the upload begins: short once Stop has begun.
+  UploadLimits limits = LimitsFor(running_);
+  CollectEndpoint endpoint = CurrentEndpoint();
+  switch (UploadRequest(*request, endpoint.host, endpoint.port, limits)) {
+    case AttemptOutcome::kDelivered:
+      PostSucceeded(request);
+      break;
+    case AttemptOutcome::kFailed:
+      PostFailed(request, false);
+      break;
+    case AttemptOutcome::kUnreachable:
+      PostFailed(request, true);
+      break;
+  }
+}
+
+void TransportMgr::OnRequestNotTried(const std::shared_ptr<DovazeRequest>& request, uint64_t run) {
+  // A row of an earlier run is loaded again from the store as it is.
+  if (run != run_ && request->row_id != 0) return;
+  RemoveInFlight(request);
+  if (request->row_id == 0) {
+    KeepUnstored(request);
+  } else if (store_) {
+    // Waiting again in the store, for a later pass or run.
+    store_->ReleaseRequests({request->row_id});
+  }
 }
 
 void TransportMgr::OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request) {
@@ -425,8 +554,8 @@ void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request
     if (store_) store_->UpdateRequest(request);
     // Logged before the request goes back to a pool thread, which then owns it.
     LogRequest("Request_Failed", *request);
-    Dispatch(request);
-    return;
+    if (TryDispatch(request)) return;
+    // Not handed on: its series ends here, as after its last attempt.
   }
   RemoveInFlight(request);
   if (request->row_id == 0)
