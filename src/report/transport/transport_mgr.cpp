@@ -35,18 +35,23 @@ int64_t SteadyMs() {
 unsigned ConcurrencyLimit() { return g_concurrency; }
 
 TransportMgr& TransportMgr::Instance() {
-  static TransportMgr instance;
-  return instance;
+  // Not a plain static: its destruction closes the store and destroys
+  // condition variables, and either can wait forever for a thread the
+  // process's end has killed. So when the process ends without the host's
+  // unload message it is left as it is; otherwise (threads ended in order, or
+  // never started) it is destroyed with the module's objects.
+  static TransportMgr* instance = new TransportMgr;
+  static struct Reaper {
+    ~Reaper() {
+      if (!instance->abandoned_) delete instance;
+    }
+  } reaper;
+  return *instance;
 }
 
 TransportMgr::TransportMgr() = default;
 
 TransportMgr::~TransportMgr() {
-  if (abandoned_) {
-    // Ended by the system already; joining or locking could wait forever.
-    if (worker_.joinable()) worker_.detach();
-    return;
-  }
   EndThreads();
   callbacks_.clear();
   store_.reset();
