@@ -117,8 +117,9 @@ class Installer:
         self.started = time.monotonic()
         self.peak_kb = 0
         self.killed = False
+        # A temporary folder of its own (round.nsi says why).
         self.argv = ["wine", str(row.exe), "/S", f"/MARK={mark}", f"/SENDS={sends}",
-                     f"/OUT={winpath(self.out)}"]
+                     f"/OUT={winpath(self.out)}", f"/TEMP={winpath(row.work / ('tmp-' + mark))}"]
         self.row = row
         self.launch()
 
