@@ -18,7 +18,9 @@ those two files.
 
 A row fails when an event is lost (except where the service never took the
 event in and the collection contract still counts it delivered: drop and
-service killed), when one SendDataReport blocks longer than BOUND_MS (4500),
+service killed; and, in the rows that kill installers at once, an event
+whose SendDataReport the kill cut short: those are counted apart as in
+flight, only an event whose call completed must never be lost), when one SendDataReport blocks longer than BOUND_MS (4500),
 when the store is not empty after the healthy rounds, or when an installer
 does not finish. Each row leaves its files (installer results, the events,
 the client log) under <build>/faults/<short|full>/<row>/.
@@ -83,6 +85,8 @@ def rows(full):
         ("two-at-once", "2 installers at once, service refusing", "concurrent", ["--fault", "refuse"]),
         ("three-at-once", "3 installers at once, service refusing", "concurrent",
          ["--fault", "refuse"]),
+        ("many-killed", f"{'4-8' if full else '4 and 8'} installers at once, 2 of each round killed "
+         "inside a send, service refusing", "concurrent-kill", ["--fault", "refuse"]),
     ]
     if full:
         table += [
@@ -91,6 +95,8 @@ def rows(full):
         ]
     out = []
     for name, label, kind, service in table:
+        # many-killed: one round per count of installers at once.
+        crowds = [4, 5, 6, 7, 8] if full else [4, 8]
         out.append({
             "name": name, "label": label, "kind": kind, "service": service,
             "sends": sends if kind != "concurrent" else sends + 1, "repeat": repeat,
@@ -99,6 +105,9 @@ def rows(full):
             "cap": 6 if full else 3,
             "timeout": 180 if full else 60,  # one installer run, then it is killed
         })
+        if kind == "concurrent-kill":
+            out[-1].update({"sends": 4 if full else 3, "repeat": len(crowds), "crowds": crowds,
+                            "kills": 2})
     return out
 
 
@@ -351,6 +360,29 @@ class Row:
             self.wait([run], tick)
             if not run.killed:
                 self.notes.append("the installer ended before its request reached the service")
+        elif kind == "concurrent-kill":
+            self.service(s["service"])
+            count = s["crowds"][rep - 1]
+            runs = [self.start(f"{mark}{chr(ord('a') + i)}", s["sends"]) for i in range(count)]
+            # The last ones are killed, each inside another of its sends (the
+            # second, the third, ...): its "reported" line is written and its
+            # "blocked" line is not yet.
+            victims = {r: 2 + i % (s["sends"] - 1) for i, r in enumerate(runs[-s["kills"]:])}
+
+            def tick():
+                for r, send in list(victims.items()):
+                    if r.proc.poll() is not None:
+                        del victims[r]
+                        self.notes.append(f"{r.mark} ended before its send {send} could be cut")
+                        continue
+                    try:
+                        lines = r.out.read_text(errors="replace").splitlines()
+                    except OSError:
+                        continue
+                    if lines and lines[-1].strip() == f"reported {r.mark}-{send}":
+                        r.kill()
+                        del victims[r]
+            self.wait(runs, tick)
         elif kind == "kill-service":
             self.service(s["service"])
             run = self.start(mark, s["sends"])
@@ -389,11 +421,14 @@ class Row:
         return result
 
     def count(self):
-        reported, blocked, unfinished = [], {}, []
+        reported, blocked, unfinished, inflight = [], {}, [], []
         for r in self.installers:
             rep, blk, done = r.results()
             reported += rep
             blocked.update(blk)
+            # Reported, and its SendDataReport never returned: the installer
+            # was killed inside the call.
+            inflight += [m for m in rep if m not in blk and r.killed]
             if not done and not r.killed:
                 unfinished.append(r.mark)
         # Only what the service kept counts as received: a refused or
@@ -417,6 +452,8 @@ class Row:
                 seen[params["fm_mark"]].add(params.get("log_id", ""))
         unique = sum(len(ids) for ids in seen.values())
         lost = [m for m in reported if m not in seen]
+        lost_inflight = [m for m in lost if m in inflight]
+        lost_completed = [m for m in lost if m not in inflight]
         stray = [m for m in seen if m not in reported]
         s = self.spec
         recovered = [r for r in self.recoveries if r is not None]
@@ -424,6 +461,8 @@ class Row:
             "name": s["name"], "label": s["label"], "delivered": s["delivered"],
             "reported": len(reported), "seen": attempts, "unique": unique, "duplicates": lines - unique,
             "lost": len(lost), "lost_marks": lost,
+            "lost_completed": len(lost_completed), "lost_inflight": len(lost_inflight),
+            "kills": bool(s.get("kills")),
             "recover": None if len(recovered) < len(self.recoveries) else max(recovered, default=0),
             "cap": s["cap"],
             "max_block_ms": round(max(blocked.values(), default=0.0)),
@@ -433,7 +472,12 @@ class Row:
                      ([f"installers that did not finish: {unfinished}"] if unfinished else []),
         }
         reasons = []
-        if res["lost"] and not s["delivered"]:
+        if s.get("kills"):
+            # An event whose call the kill cut short may be lost; one whose
+            # call completed may not.
+            if lost_completed:
+                reasons.append(f"{len(lost_completed)} completed lost")
+        elif res["lost"] and not s["delivered"]:
             reasons.append(f"{res['lost']} lost")
         if res["max_block_ms"] > BOUND_MS:
             reasons.append(f"blocked {res['max_block_ms']} ms > {BOUND_MS}")
@@ -544,6 +588,8 @@ def print_table(results, full):
     for r in results:
         rec = "never" if r["recover"] is None else str(r["recover"])
         lost = str(r["lost"]) + (" (c)" if r["delivered"] and r["lost"] else "")
+        if r.get("kills"):
+            lost = f"{r['lost_completed']}+{r['lost_inflight']}f"
         body.append((r["name"], str(r["reported"]), str(r["seen"]), str(r["unique"]), str(r["duplicates"]), lost,
                      rec, str(r["max_block_ms"]), mib(r["peak_kb"]),
                      "ok" if r["ok"] else "FAIL: " + "; ".join(r["reasons"])))
@@ -558,7 +604,8 @@ def print_table(results, full):
         print(line(cells))
     print("\nseen: requests' events the service decoded, kept or not; unique: events it kept\n"
           "(answered with success, or closed / answered garbage after reading), by log_id;\n"
-          "dup: kept again under a log_id already kept; lost: reported, never kept.")
+          "dup: kept again under a log_id already kept; lost: reported, never kept\n"
+          "(rows with kills: completed+in flight, f: reported in a call the kill cut short).")
     print("(c): the service never took the event in, but the connection closed without an\n"
           "    answer, which the collection contract counts as delivered (drop, service killed);\n"
           "    close and garbage are delivered by the contract too, after the service recorded.\n"
