@@ -365,8 +365,9 @@ class Row:
             count = s["crowds"][rep - 1]
             runs = [self.start(f"{mark}{chr(ord('a') + i)}", s["sends"]) for i in range(count)]
             # The last ones are killed, each inside another of its sends (the
-            # second, the third, ...): its "reported" line is written and its
-            # "blocked" line is not yet.
+            # second, the third, ...; or a later one, should the polling miss
+            # that one): its "reported" line is written and its "blocked" line
+            # is not yet.
             victims = {r: 2 + i % (s["sends"] - 1) for i, r in enumerate(runs[-s["kills"]:])}
 
             def tick():
@@ -379,7 +380,8 @@ class Row:
                         lines = r.out.read_text(errors="replace").splitlines()
                     except OSError:
                         continue
-                    if lines and lines[-1].strip() == f"reported {r.mark}-{send}":
+                    last = lines[-1].split() if lines else []
+                    if last[:1] == ["reported"] and int(last[1].rsplit("-", 1)[1]) >= send:
                         r.kill()
                         del victims[r]
             self.wait(runs, tick)
