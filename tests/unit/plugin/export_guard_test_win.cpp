@@ -390,10 +390,14 @@ bool DeliveredOrStored(const testing_collector::CollectorProcess& service,
 
 // The report client's own threads meet the failure: the Nth allocation of
 // any thread but the installer's (the worker with the store and its file
-// layer, the upload threads, the log writer) fails during one cycle. Every
-// call returns, no thread ends the program, and every event is delivered or
-// stored once the client has run again.
-TEST(ExportGuard, ReportThreadsWithAllocationFailures) {
+// layer, the upload threads, the log writer) fails during one cycle, with
+// the store kept open from the cycle before or (reopening) closed after
+// each. Every call returns, no thread ends the program, and every event is
+// delivered or stored once the client has run again.
+class ReportThreadsFailing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReportThreadsFailing, EveryCallReturnsAndNoEventIsLost) {
+  const bool reopening = GetParam();
   testing_collector::CollectorProcess service;
   ASSERT_TRUE(service.ok());
   dovaze::SetCollectPortForTesting(service.port());
@@ -408,20 +412,25 @@ TEST(ExportGuard, ReportThreadsWithAllocationFailures) {
   dovaze::TransportMgr::Instance().EndThreads();
   std::vector<std::string> sent;
   long reached = 0;
-  for (long n = 0; n < 600; ++n) {
+  for (long n = 0; n < 1500; ++n) {
+    if (reopening) dovaze::CloseStore();
     state.eventName = "threads_" + std::to_string(n);
     sent.push_back(state.eventName);
     EXPECT_TRUE(GuardedSend(Failing::kOthers, n)) << "allocation " << n;
     if (!g_othersFailed) break;
     ++reached;
   }
-  std::printf("report threads: %ld failing allocations tried\n", reached);
+  std::printf("report threads%s: %ld failing allocations tried\n",
+              reopening ? ", store opened each time" : "", reached);
   state.eventName = "threads_after";
   sent.push_back(state.eventName);
   EXPECT_TRUE(GuardedSend());
   for (const auto& code : sent) EXPECT_TRUE(DeliveredOrStored(service, dataDir, code)) << code;
   dovaze::SetCollectPortForTesting(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ExportGuard, ReportThreadsFailing, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Reopening" : "Resuming"; });
 
 // A cycle whose installer-side allocation fails anywhere (from a process with
 // no report threads: the worker's start among them), then the cycle right
