@@ -179,13 +179,10 @@ void Logger::WriterLoop() {
       }
       for (auto& entry : batch) {
         if (!file) continue;
-        try {
-          std::string line = FormatLogLine(*entry);
-          std::fwrite(line.data(), 1, line.size(), file);
-          std::fflush(file);
-          ++lines_written_;
-        } catch (...) {
-        }
+        std::string line = FormatLogLine(*entry);
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fflush(file);
+        ++lines_written_;
       }
       batch.clear();
       // Rotated before a stop is looked at: lines that come after the one that
@@ -203,8 +200,8 @@ void Logger::WriterLoop() {
         if (queue_.empty()) break;
       }
     } catch (...) {
+      // The batch in hand is lost; the next one is waited for as ever.
       if (stop_) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // no spinning on a failure
     }
   }
   if (file) {
@@ -219,15 +216,10 @@ void Logger::WriterLoop() {
 }
 
 void LogCaught(const char* function) noexcept {
+  // The kind is not named: the DLL's size budget has no room for the type
+  // matching, and where it was caught says what failed.
   try {
-    const char* what = "unknown exception";
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    LOG_ERROR(function) << "exception caught: " << what;
+    LOG_ERROR(function) << "exception caught, the step is given up";
   } catch (...) {
   }
 }

@@ -134,7 +134,7 @@ void ThreadPool::WorkerLoop() {
       try {
         task();
       } catch (...) {
-        minilib::LogCaught("ThreadPool::WorkerLoop");
+        // The manager's tasks catch and log what they meet themselves.
       }
       // Released before the task counts as done: what it holds (a request, the
       // manager's outcome handler) is the worker's again once Stop returns.

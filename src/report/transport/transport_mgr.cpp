@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "report/base/module_pin.h"
 #include "report/client_log/log.h"
@@ -34,19 +35,25 @@ int64_t SteadyMs() {
 
 unsigned ConcurrencyLimit() { return g_concurrency; }
 
+// Not a plain static: the manager's destruction closes the store and
+// destroys condition variables, and either can wait forever for a thread the
+// process's end has killed. So when the process ends without the host's
+// unload message it is left as it is; otherwise (threads ended in order, or
+// never started) it is destroyed with the module's objects, in the order a
+// static made at the first call would be. Made on the installer's thread,
+// the only one that asks for it.
+TransportMgr* TransportMgr::instance_ = nullptr;
+
+void TransportMgr::Reap() {
+  if (!instance_->abandoned_) delete instance_;
+}
+
 TransportMgr& TransportMgr::Instance() {
-  // Not a plain static: its destruction closes the store and destroys
-  // condition variables, and either can wait forever for a thread the
-  // process's end has killed. So when the process ends without the host's
-  // unload message it is left as it is; otherwise (threads ended in order, or
-  // never started) it is destroyed with the module's objects.
-  static TransportMgr* instance = new TransportMgr;
-  static struct Reaper {
-    ~Reaper() {
-      if (!instance->abandoned_) delete instance;
-    }
-  } reaper;
-  return *instance;
+  if (!instance_) {
+    instance_ = new TransportMgr;
+    std::atexit(&Reap);
+  }
+  return *instance_;
 }
 
 TransportMgr::TransportMgr() = default;
@@ -103,13 +110,9 @@ void TransportMgr::WorkerMain() {
       if (worker_exit_) return;
       run_requested_ = false;
     }
-    try {
-      Run();
-    } catch (...) {
-      minilib::LogCaught("TransportMgr::Run");
-    }
-    // However the run ended, the installer's thread may go on.
-    storage_ready_.Set();
+    // A run catches what its passes meet; what it cannot (its end) ends the
+    // worker, which the next Start replaces.
+    Run();
     {
       std::lock_guard lock(worker_lock_);
       run_done_ = true;
@@ -143,13 +146,7 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
     pool_.Start(g_concurrency);
     // One worker for the process, started with the first run: a thread's
     // start and join cost more than the rest of a send cycle under Wine.
-    bool gone;
-    {
-      std::lock_guard lock(worker_lock_);
-      gone = worker_gone_;
-      worker_gone_ = false;
-    }
-    if (gone && worker_.joinable()) worker_.join();
+    if (worker_gone_.exchange(false) && worker_.joinable()) worker_.join();
     if (!worker_.joinable()) worker_ = std::thread([this] { WorkerBody(); });
     {
       std::lock_guard lock(worker_lock_);
@@ -250,18 +247,6 @@ void TransportMgr::Post(Handler handler) {
 }
 
 void TransportMgr::InitRequestStorage() {
-  try {
-    OpenRequestStorage();
-  } catch (...) {
-    // No store for this run: its events are sent from memory and kept there.
-    minilib::LogCaught("TransportMgr::InitRequestStorage");
-    store_.reset();
-    has_store_ = false;
-  }
-  storage_ready_.Set();
-}
-
-void TransportMgr::OpenRequestStorage() {
   const DovazeConfig& config = StoredConfig();
   // The store an earlier run of this process left open goes on: opening it
   // again (the file layer's checks, the journal files, the owner slots)
@@ -270,6 +255,7 @@ void TransportMgr::OpenRequestStorage() {
     if (store_clock_) store_->SetClock(store_clock_);
     if (store_->Resume()) {
       has_store_ = true;
+      storage_ready_.Set();
       return;
     }
   }
@@ -284,10 +270,20 @@ void TransportMgr::OpenRequestStorage() {
   }
   store_ = std::move(store);
   has_store_ = store_ != nullptr;
+  storage_ready_.Set();
 }
 
 void TransportMgr::Run() {
-  InitRequestStorage();
+  try {
+    InitRequestStorage();
+  } catch (...) {
+    // No store for this run (no memory to open it): its events are sent from
+    // memory and kept there. The installer's thread may go on either way.
+    minilib::LogCaught("TransportMgr::InitRequestStorage");
+    store_.reset();
+    has_store_ = false;
+    storage_ready_.Set();
+  }
   for (;;) {
     try {
       if (!Pass()) break;
@@ -300,7 +296,21 @@ void TransportMgr::Run() {
     }
     if (stop_requested_) break;
   }
-  EndRun();
+  // What Stop gave up on keeps its row (running, reset by the next opening of
+  // the store); the next run must not wait for it. One without a row is kept
+  // here: its event has nowhere else to be.
+  for (auto* list : {&pending_, &in_flight_})
+    for (auto& request : *list)
+      if (request->row_id == 0) KeepUnstored(request);
+  pending_.clear();
+  in_flight_.clear();
+  std::vector<std::shared_ptr<DovazeRequest>> late;
+  {
+    std::lock_guard lock(queue_lock_);
+    late.swap(new_requests_);
+  }
+  for (auto& request : late) KeepUnstored(request);
+  StoreUnstored();
 }
 
 bool TransportMgr::Pass() {
@@ -343,24 +353,6 @@ bool TransportMgr::Pass() {
     wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
   }
   return true;
-}
-
-void TransportMgr::EndRun() {
-  // What Stop gave up on keeps its row (running, reset by the next opening of
-  // the store); the next run must not wait for it. One without a row is kept
-  // here: its event has nowhere else to be.
-  for (auto* list : {&pending_, &in_flight_})
-    for (auto& request : *list)
-      if (request->row_id == 0) KeepUnstored(request);
-  pending_.clear();
-  in_flight_.clear();
-  std::vector<std::shared_ptr<DovazeRequest>> late;
-  {
-    std::lock_guard lock(queue_lock_);
-    late.swap(new_requests_);
-  }
-  for (auto& request : late) KeepUnstored(request);
-  StoreUnstored();
 }
 
 void TransportMgr::KeepUnstored(const std::shared_ptr<DovazeRequest>& request) {
@@ -428,7 +420,7 @@ void TransportMgr::DrainNewRequests() {
               << "event not stored, sent from memory: " << request->event_code;
       }
     } catch (...) {
-      minilib::LogCaught("TransportMgr::DrainNewRequests");
+      // Not recorded: sent from memory, as when the insert fails.
     }
     pending_.push_back(std::move(request));
   }
@@ -484,14 +476,13 @@ bool TransportMgr::TryDispatch(const std::shared_ptr<DovazeRequest>& request) {
 
 void TransportMgr::Dispatch(const std::shared_ptr<DovazeRequest>& request) {
   pool_.Enqueue([this, request] {
-    uint64_t run = run_;
     try {
       Upload(request);
     } catch (...) {
-      // Not tried, or its outcome is unknown: the request goes back as it
-      // was, so that the worker does not wait for it.
+      // An attempt that could not be made (no memory) counts as a failed
+      // one, so that the worker does not wait for its outcome.
       minilib::LogCaught("TransportMgr::Upload");
-      Post([this, request, run] { OnRequestNotTried(request, run); });
+      PostFailed(request, false);
     }
   });
 }
@@ -521,18 +512,6 @@ void TransportMgr::Upload(const std::shared_ptr<DovazeRequest>& request) {
     case AttemptOutcome::kUnreachable:
       PostFailed(request, true);
       break;
-  }
-}
-
-void TransportMgr::OnRequestNotTried(const std::shared_ptr<DovazeRequest>& request, uint64_t run) {
-  // A row of an earlier run is loaded again from the store as it is.
-  if (run != run_ && request->row_id != 0) return;
-  RemoveInFlight(request);
-  if (request->row_id == 0) {
-    KeepUnstored(request);
-  } else if (store_) {
-    // Waiting again in the store, for a later pass or run.
-    store_->ReleaseRequests({request->row_id});
   }
 }
 

@@ -60,18 +60,16 @@ class TransportMgr {
  private:
   TransportMgr();
   using Handler = std::function<void()>;
+  static TransportMgr* instance_;
+  static void Reap();
 
-  // Sets up the store and lets Start return, whatever happens.
   void InitRequestStorage();
-  void OpenRequestStorage();
   // The worker thread's body: one Run for each Start, until EndThreads.
   void WorkerBody();
   void WorkerMain();
   void Run();
   // One pass over the lists; false when the run is over.
   bool Pass();
-  // What a run leaves: requests without a row kept, the late ones stored.
-  void EndRun();
   void RunCallbacks();
   void DrainNewRequests();
   void LoadPending();
@@ -85,8 +83,6 @@ class TransportMgr {
   // On a pool thread: the packet if it is to be built, the upload, the
   // outcome posted.
   void Upload(const std::shared_ptr<DovazeRequest>& request);
-  // A request whose upload failed before or without an outcome.
-  void OnRequestNotTried(const std::shared_ptr<DovazeRequest>& request, uint64_t run);
   void OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run);
   // A stored row whose packet its pool thread could not build.
@@ -112,10 +108,10 @@ class TransportMgr {
   std::thread worker_;
   std::mutex worker_lock_;
   std::condition_variable worker_cv_;
-  bool run_requested_ = false;  // under worker_lock_
-  bool run_done_ = true;        // under worker_lock_
-  bool worker_exit_ = false;    // under worker_lock_
-  bool worker_gone_ = false;    // under worker_lock_: ended by an exception
+  bool run_requested_ = false;            // under worker_lock_
+  bool run_done_ = true;                  // under worker_lock_
+  bool worker_exit_ = false;              // under worker_lock_
+  std::atomic<bool> worker_gone_{false};  // the worker ended by an exception
   std::atomic<bool> abandoned_{false};
   ManualResetEvent drained_;
   std::atomic<bool> running_{false};
