@@ -2,9 +2,10 @@
 # The report path on a broken machine: installer rounds under Wine against the
 # local collection service, one fault per row (every service fault mode, the
 # installer or the service killed mid-send, a damaged database, installers at
-# once), each followed by healthy rounds until the store is empty; per fault
-# the events reported, received unique, duplicates, lost (completed and in
-# flight apart), refused as too large, rounds to recover
+# once, 4 to 8 at once with two of each round killed mid-send), each followed
+# by healthy rounds until the store is empty; per fault the events reported,
+# received unique, duplicates, lost (completed and in flight apart), refused
+# as too large, rounds to recover
 # and the longest SendDataReport. Non-zero when a row loses an event, blocks
 # the installer beyond the bound, or never empties the store.
 # Usage: scripts/fault-matrix.sh            short form (one round per fault)

@@ -13,6 +13,18 @@
 namespace zh::userfile {
 namespace {
 
+// SQLite calls the layer from its own frames, which have no unwind tables:
+// no exception may leave a callback (it would end the process). One that
+// would (no memory for a name) fails the call with an SQLite error instead.
+template <typename Body>
+int Guarded(int failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return failure;
+  }
+}
+
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs{};
 
@@ -50,13 +62,17 @@ int Mapped(sqlite3_file* file, int page, int size, int extend, void volatile** o
 // mapping into a hole on a full disk then ends the process. So the region is
 // asked for without growing first, and when it is not there yet, its bytes are
 // written for real before SQLite maps it.
-int ShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
+int ShmMapChecked(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
   int rc = Mapped(file, page, size, 0, out);
   if (rc != SQLITE_OK || *out || !extend) return rc;
   const std::wstring index = Utf8ToWide(std::string(ExtraOf(file).name) + "-shm");
   if (!FillStoreFile(index, uint64_t(page + 1) * uint64_t(size), Channel::kClientLog))
     return SQLITE_IOERR_SHMSIZE;
   return Mapped(file, page, size, 1, out);
+}
+
+int ShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
+  return Guarded(SQLITE_IOERR_SHMMAP, [&] { return ShmMapChecked(file, page, size, extend, out); });
 }
 
 int Close(sqlite3_file* file) { return ExtraOf(file).real->xClose(file); }
@@ -80,8 +96,7 @@ const sqlite3_io_methods* Wrapped(const sqlite3_io_methods* real) {
   return nullptr;
 }
 
-int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-  ExtraOf(file) = Extra{};
+int OpenChecked(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   // Temporary files have no name; the store keeps them in memory.
   if (!name) return g_real->xOpen(g_real, name, file, flags, outFlags);
   const std::wstring path = Utf8ToWide(name);
@@ -109,21 +124,37 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   return SQLITE_OK;
 }
 
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  ExtraOf(file) = Extra{};
+  file->pMethods = nullptr;
+  const int rc = Guarded(SQLITE_CANTOPEN, [&] { return OpenChecked(name, file, flags, outFlags); });
+  if (rc != SQLITE_OK && file->pMethods) {
+    // Opened before the failure: SQLite closes no file whose open failed.
+    file->pMethods->xClose(file);
+    file->pMethods = nullptr;
+  }
+  return rc;
+}
+
 // Some file layers resolve links while they make a name absolute, so the name
 // as the store gave it is checked here too, the link itself included.
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-  if (name && CheckName(Utf8ToWide(name), Channel::kClientLog) != Refusal::kNone)
-    return SQLITE_CANTOPEN;
-  return g_real->xFullPathname(g_real, name, size, out);
+  return Guarded(SQLITE_CANTOPEN, [&] {
+    if (name && CheckName(Utf8ToWide(name), Channel::kClientLog) != Refusal::kNone)
+      return SQLITE_CANTOPEN;
+    return g_real->xFullPathname(g_real, name, size, out);
+  });
 }
 
 // A stale journal is deleted by its own name: a link planted there is left,
 // never followed to its target.
 int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-  if (!name) return g_real->xDelete(g_real, name, syncDir);
-  std::vector<std::wstring> below;
-  if (!Locate(Utf8ToWide(name), below)) return g_real->xDelete(g_real, name, syncDir);
-  return RemoveStoreFile(Utf8ToWide(name), Channel::kClientLog) ? SQLITE_OK : SQLITE_IOERR_DELETE;
+  return Guarded(SQLITE_IOERR_DELETE, [&] {
+    if (!name) return g_real->xDelete(g_real, name, syncDir);
+    std::vector<std::wstring> below;
+    if (!Locate(Utf8ToWide(name), below)) return g_real->xDelete(g_real, name, syncDir);
+    return RemoveStoreFile(Utf8ToWide(name), Channel::kClientLog) ? SQLITE_OK : SQLITE_IOERR_DELETE;
+  });
 }
 
 }  // namespace

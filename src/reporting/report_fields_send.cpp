@@ -15,6 +15,18 @@ void RunSendCycle(ReportState& state, FieldSet set, const InstallerContext& cont
     ZH_LOG(log::kError) << "no report directory, event not sent";
     return;
   }
+  // The run ends however the cycle does: one left running (the fields, the
+  // device id or the event failing to build) would take the next cycle's
+  // event into a run whose threads read the configuration it writes.
+  struct StopAtEnd {
+    ~StopAtEnd() {
+      try {
+        dovaze::Stop();
+      } catch (...) {
+        // Nothing may leave a destructor while the cycle unwinds.
+      }
+    }
+  } stop_at_end;
   dovaze::EventParams fields;
   // The fields and the device id (these fields never carry one) are made
   // while the report client sets up its store: on a machine's first send
@@ -44,7 +56,6 @@ void RunSendCycle(ReportState& state, FieldSet set, const InstallerContext& cont
   }
   // Gives the worker a moment to pick the event up before Stop drains it.
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  dovaze::Stop();
 }
 
 }  // namespace zh

@@ -24,7 +24,9 @@ installers at once with the client log at its rotation size.
 
 A row fails when an event is lost (except where the service never took the
 event in and the collection contract still counts it delivered: drop and
-service killed), when one SendDataReport blocks longer than BOUND_MS (4500),
+service killed; and, in the rows that kill installers at once, an event
+whose SendDataReport the kill cut short: those are counted apart as in
+flight, only an event whose call completed must never be lost), when one SendDataReport blocks longer than BOUND_MS (4500),
 when the store is not empty after the healthy rounds, or when an installer
 does not finish. Each row leaves its files (installer results, the events,
 the client log) under <build>/faults/<short|full>/<row>/.
@@ -89,6 +91,8 @@ def rows(full):
         ("two-at-once", "2 installers at once, service refusing", "concurrent", ["--fault", "refuse"]),
         ("three-at-once", "3 installers at once, service refusing", "concurrent",
          ["--fault", "refuse"]),
+        ("many-killed", f"{'4-8' if full else '4 and 8'} installers at once, 2 of each round killed "
+         "inside a send, service refusing", "concurrent-kill", ["--fault", "refuse"]),
     ]
     if full:
         table += [
@@ -98,6 +102,8 @@ def rows(full):
     table += limit_rows(full)
     out = []
     for name, label, kind, service in table:
+        # many-killed: one round per count of installers at once.
+        crowds = [4, 5, 6, 7, 8] if full else [4, 8]
         out.append({
             "name": name, "label": label, "kind": kind, "service": service,
             "sends": sends if kind != "concurrent" else sends + 1, "repeat": repeat,
@@ -107,6 +113,9 @@ def rows(full):
             "cap": 6 if full else 3,
             "timeout": 180 if full else 60,  # one installer run, then it is killed
         })
+        if kind == "concurrent-kill":
+            out[-1].update({"sends": 4 if full else 3, "repeat": len(crowds), "crowds": crowds,
+                            "kills": 2})
     for r in out:
         r.update(LIMIT_SETTINGS.get(r["kind"], lambda full: {})(full))
     return out
@@ -176,8 +185,10 @@ class Installer:
         self.started = time.monotonic()
         self.peak_kb = 0
         self.killed = False
+        # A temporary folder of its own (round.nsi says why).
         self.argv = ["wine", str(row.exe), "/S", f"/MARK={mark}", f"/SENDS={sends}",
-                     f"/OUT={winpath(self.out)}"] + row.extra_args
+                     f"/OUT={winpath(self.out)}",
+                     f"/TEMP={winpath(row.work / ('tmp-' + mark))}"] + row.extra_args
         self.row = row
         self.launch()
 
@@ -415,6 +426,31 @@ class Row:
                 self.notes.append("the installer ended before its request reached the service")
         elif kind in LIMIT_KINDS:
             LIMIT_KINDS[kind](self, rep, mark)
+        elif kind == "concurrent-kill":
+            self.service(s["service"])
+            count = s["crowds"][rep - 1]
+            runs = [self.start(f"{mark}{chr(ord('a') + i)}", s["sends"]) for i in range(count)]
+            # The last ones are killed, each inside another of its sends (the
+            # second, the third, ...; or a later one, should the polling miss
+            # that one): its "reported" line is written and its "blocked" line
+            # is not yet.
+            victims = {r: 2 + i % (s["sends"] - 1) for i, r in enumerate(runs[-s["kills"]:])}
+
+            def tick():
+                for r, send in list(victims.items()):
+                    if r.proc.poll() is not None:
+                        del victims[r]
+                        self.notes.append(f"{r.mark} ended before its send {send} could be cut")
+                        continue
+                    try:
+                        lines = r.out.read_text(errors="replace").splitlines()
+                    except OSError:
+                        continue
+                    last = lines[-1].split() if lines else []
+                    if last[:1] == ["reported"] and int(last[1].rsplit("-", 1)[1]) >= send:
+                        r.kill()
+                        del victims[r]
+            self.wait(runs, tick)
         elif kind == "kill-service":
             self.service(s["service"])
             run = self.start(mark, s["sends"])
@@ -453,11 +489,14 @@ class Row:
         return result
 
     def count(self):
-        reported, blocked, unfinished = [], {}, []
+        reported, blocked, unfinished, inflight = [], {}, [], []
         for r in self.installers:
             rep, blk, done = r.results()
             reported += rep
             blocked.update(blk)
+            # Reported, and its SendDataReport never returned: the installer
+            # was killed inside the call.
+            inflight += [m for m in rep if m not in blk and r.killed]
             if not done and not r.killed:
                 unfinished.append(r.mark)
         # Only what the service kept counts as received: a refused or

@@ -1,7 +1,7 @@
 ; One installer round of the fault matrix: SENDS send cycles, each event
 ; carrying its own marker in "fm_mark" so that the harness can tell what was
 ; reported from what the service received. Run as
-;   round.exe /S /MARK=<text> /SENDS=<n> /OUT=<Windows path>
+;   round.exe /S /MARK=<text> /SENDS=<n> /OUT=<Windows path> [/TEMP=<folder>]
 ; Before each send it writes "reported <mark>-<i>"; after it "blocked
 ; <mark>-<i> <ticks>" with the QueryPerformanceCounter ticks the installer
 ; thread spent in SendDataReport. The first line is "frequency <ticks/s>".
@@ -10,6 +10,11 @@
 ; length a line, one for each send; each event is then named after its
 ; marker and carries the tail cut to that length, and the installer log
 ; (fm_round) says which ones were refused as too large.
+; /TEMP= gives the installer a temporary folder of its own before its first
+; plug-in call: NSIS makes its plug-ins folder there from a temporary name
+; that it deletes before making the folder, and of installers started at the
+; same moment in one folder, one may take another's name in between; the
+; other then quits with exit code 2 before any plug-in has run.
 Unicode true
 !include LogicLib.nsh
 !include FileFunc.nsh
@@ -30,6 +35,11 @@ Section
   ${GetOptions} $R0 "/MARK=" $Mark
   ${GetOptions} $R0 "/SENDS=" $Sends
   ${GetOptions} $R0 "/OUT=" $R1
+  ${GetOptions} $R0 "/TEMP=" $R3
+  ${If} $R3 != ""
+    CreateDirectory $R3
+    UnsafeStrCpy $TEMP $R3
+  ${EndIf}
   ClearErrors
   ${GetOptions} $R0 "/BIG=" $R3
   ${IfNot} ${Errors}

@@ -50,6 +50,9 @@ void PrepareDeviceId() {
 }
 
 void InitSDK(const DovazeConfig& config, const std::function<void()>& meanwhile) {
+  // A run its caller never stopped ends first: its threads read the
+  // configuration written here.
+  TransportMgr::Instance().Stop();
   DovazeConfig& stored = StoredConfig();
   stored = config;
   if (config.debug) stored.app_key = zh::settings::kDebugAppKey;

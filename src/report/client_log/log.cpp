@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <exception>
 
 #include "common/text.h"
 #include "report/base/module_pin.h"
@@ -159,41 +160,67 @@ void Logger::Stop() {
 }
 
 void Logger::WriterLoop() {
-  FILE* file = OpenLogFile(path_);
+  // Nothing may end the writer but a stop: an exception on this thread would
+  // end the installer, and a writer gone early would leave Stop's join and
+  // the queue waiting. What cannot be written (no memory for a line, a file
+  // that cannot be opened) is lost, as with an unwritable file.
+  FILE* file = nullptr;
+  try {
+    file = OpenLogFile(path_);
+  } catch (...) {
+  }
   for (;;) {
-    std::deque<std::unique_ptr<LogEntry>> batch;
-    {
-      std::unique_lock lock(mutex_);
-      while (!stop_ && queue_.empty()) cv_.wait_for(lock, std::chrono::seconds(1));
-      batch.swap(queue_);
-    }
-    for (auto& entry : batch) {
-      if (!file) continue;
-      std::string line = FormatLogLine(*entry);
-      std::fwrite(line.data(), 1, line.size(), file);
-      std::fflush(file);
-      ++lines_written_;
-    }
-    batch.clear();
-    // Rotated before a stop is looked at: lines that come after the one that
-    // crossed the size go to the new file whether or not a stop is pending.
-    if (file && std::ftell(file) > kRotateSize) {
-      RotateFile(file, path_);
-      std::fclose(file);
-      // Never emptied: another installer's lines may already be in it.
-      file = OpenLogFile(path_);
-    }
-    if (stop_) {
-      // Lines submitted while the last batch was written still go out.
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) break;
+    try {
+      std::deque<std::unique_ptr<LogEntry>> batch;
+      {
+        std::unique_lock lock(mutex_);
+        while (!stop_ && queue_.empty()) cv_.wait_for(lock, std::chrono::seconds(1));
+        batch.swap(queue_);
+      }
+      for (auto& entry : batch) {
+        if (!file) continue;
+        std::string line = FormatLogLine(*entry);
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fflush(file);
+        ++lines_written_;
+      }
+      batch.clear();
+      // Rotated before a stop is looked at: lines that come after the one that
+      // crossed the size go to the new file whether or not a stop is pending.
+      if (file && std::ftell(file) > kRotateSize) {
+        RotateFile(file, path_);
+        std::fclose(file);
+        file = nullptr;
+        // Never emptied: another installer's lines may already be in it.
+        file = OpenLogFile(path_);
+      }
+      if (stop_) {
+        // Lines submitted while the last batch was written still go out.
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) break;
+      }
+    } catch (...) {
+      // The batch in hand is lost; the next one is waited for as ever.
+      if (stop_) break;
     }
   }
   if (file) {
-    std::string end = FormatEndLine(LocalTimeNow());
-    std::fwrite(end.data(), 1, end.size(), file);
-    if (std::ftell(file) > kRotateSize) RotateFile(file, path_);
+    try {
+      std::string end = FormatEndLine(LocalTimeNow());
+      std::fwrite(end.data(), 1, end.size(), file);
+      if (std::ftell(file) > kRotateSize) RotateFile(file, path_);
+    } catch (...) {
+    }
     std::fclose(file);
+  }
+}
+
+void LogCaught(const char* function) noexcept {
+  // The kind is not named: the DLL's size budget has no room for the type
+  // matching, and where it was caught says what failed.
+  try {
+    LOG_ERROR(function) << "exception caught, the step is given up";
+  } catch (...) {
   }
 }
 

@@ -93,6 +93,10 @@ void StopProcessLogger();
 // held, would hang the exit.
 void AbandonProcessLogger();
 
+// From inside a catch block: logs the exception being handled. Never throws;
+// the line is lost when the log cannot take it.
+void LogCaught(const char* function) noexcept;
+
 class LogRecord {
  public:
   LogRecord(int32_t level, const char* file, const char* function, int32_t line);

@@ -1,5 +1,6 @@
 #include "report/transport/thread_pool.h"
 
+#include "report/client_log/log.h"
 #include "report/upload/socket.h"
 
 namespace dovaze {
@@ -108,8 +109,15 @@ void ThreadPool::EndThreads() {
 
 void ThreadPool::Enqueue(Task task) {
   if (!queue_.Push(std::move(task))) return;
-  std::lock_guard lock(start_stop_mutex_);
-  if (running_ && threads_.size() < limit_) threads_.emplace_back([this] { WorkerLoop(); });
+  // The task is queued: from here nothing may throw, or the caller would
+  // take it for not queued and queue it again. A thread that cannot start
+  // leaves it to the threads there are, or to the next task's try.
+  try {
+    std::lock_guard lock(start_stop_mutex_);
+    if (running_ && threads_.size() < limit_) threads_.emplace_back([this] { WorkerLoop(); });
+  } catch (...) {
+    minilib::LogCaught("ThreadPool::Enqueue");
+  }
 }
 
 size_t ThreadPool::threads() {
@@ -118,14 +126,23 @@ size_t ThreadPool::threads() {
 }
 
 void ThreadPool::WorkerLoop() {
-  SocketLibraryScope sockets;
-  Task task;
-  while (queue_.Pop(task)) {
-    task();
-    // Released before the task counts as done: what it holds (a request, the
-    // manager's outcome handler) is the worker's again once Stop returns.
-    task = nullptr;
-    queue_.Done();
+  // An exception must not leave this thread: it would end the installer.
+  try {
+    SocketLibraryScope sockets;
+    Task task;
+    while (queue_.Pop(task)) {
+      try {
+        task();
+      } catch (...) {
+        // The manager's tasks catch and log what they meet themselves.
+      }
+      // Released before the task counts as done: what it holds (a request, the
+      // manager's outcome handler) is the worker's again once Stop returns.
+      task = nullptr;
+      queue_.Done();
+    }
+  } catch (...) {
+    minilib::LogCaught("ThreadPool::WorkerLoop");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "report/base/module_pin.h"
 #include "report/client_log/log.h"
@@ -35,19 +36,30 @@ int64_t SteadyMs() {
 
 unsigned ConcurrencyLimit() { return g_concurrency; }
 
+// Not a plain static: the manager's destruction closes the store and
+// destroys condition variables, and either can wait forever for a thread the
+// process's end has killed. So when the process ends without the host's
+// unload message it is left as it is; otherwise (threads ended in order, or
+// never started) it is destroyed with the module's objects, in the order a
+// static made at the first call would be. Made on the installer's thread,
+// the only one that asks for it.
+TransportMgr* TransportMgr::instance_ = nullptr;
+
+void TransportMgr::Reap() {
+  if (!instance_->abandoned_) delete instance_;
+}
+
 TransportMgr& TransportMgr::Instance() {
-  static TransportMgr instance;
-  return instance;
+  if (!instance_) {
+    instance_ = new TransportMgr;
+    std::atexit(&Reap);
+  }
+  return *instance_;
 }
 
 TransportMgr::TransportMgr() = default;
 
 TransportMgr::~TransportMgr() {
-  if (abandoned_) {
-    // Ended by the system already; joining or locking could wait forever.
-    if (worker_.joinable()) worker_.detach();
-    return;
-  }
   EndThreads();
   callbacks_.clear();
   store_.reset();
@@ -73,6 +85,24 @@ void TransportMgr::Abandon() {
   pool_.Abandon();
 }
 
+void TransportMgr::WorkerBody() {
+  // No exception may leave this thread (it would end the installer); one
+  // that ends the worker early leaves nobody waiting for its run.
+  try {
+    WorkerMain();
+    return;
+  } catch (...) {
+    minilib::LogCaught("TransportMgr::WorkerMain");
+  }
+  storage_ready_.Set();
+  {
+    std::lock_guard lock(worker_lock_);
+    run_done_ = true;
+    worker_gone_ = true;
+  }
+  worker_cv_.notify_all();
+}
+
 void TransportMgr::WorkerMain() {
   for (;;) {
     {
@@ -81,6 +111,8 @@ void TransportMgr::WorkerMain() {
       if (worker_exit_) return;
       run_requested_ = false;
     }
+    // A run catches what its passes meet; what it cannot (its end) ends the
+    // worker, which the next Start replaces.
     Run();
     {
       std::lock_guard lock(worker_lock_);
@@ -112,15 +144,25 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
   // Uploads an earlier run left queued: their rows stay in the store and are
   // loaded again, so running them too would send the same events twice.
   pool_.DiscardQueued();
-  // Before the worker runs: its first uploads must find the pool started.
-  pool_.Start(g_concurrency);
-  // One worker for the process, started with the first run: a thread's start
-  // and join cost more than the rest of a send cycle under Wine.
-  if (!worker_.joinable()) worker_ = std::thread([this] { WorkerMain(); });
-  {
-    std::lock_guard lock(worker_lock_);
-    run_done_ = false;
-    run_requested_ = true;
+  try {
+    // Before the worker runs: its first uploads must find the pool started.
+    pool_.Start(g_concurrency);
+    // One worker for the process, started with the first run: a thread's
+    // start and join cost more than the rest of a send cycle under Wine.
+    if (worker_gone_.exchange(false) && worker_.joinable()) worker_.join();
+    if (!worker_.joinable()) worker_ = std::thread([this] { WorkerBody(); });
+    {
+      std::lock_guard lock(worker_lock_);
+      run_done_ = false;
+      run_requested_ = true;
+    }
+  } catch (...) {
+    // Rolled back: a run left half started would take the next run's events
+    // with no worker to record them, and the next Start would not begin one.
+    pool_.Stop();
+    running_ = false;
+    stopped_ = true;
+    throw;
   }
   worker_cv_.notify_all();
   // Returns (or throws, if meanwhile does) only once the store is set up:
@@ -155,16 +197,24 @@ void TransportMgr::Stop() {
     worker_cv_.wait(lock, [this] { return run_done_; });
   }
   pool_.Stop();
-  // Uploads that ended while the pool was joining posted their outcome after
-  // the worker had gone. The store is free now: settle them here, or a
-  // delivered event would stay stored and be sent again by the next process.
-  settling_ = true;
-  RunCallbacks();
-  settling_ = false;
-  StoreUnstored();
-  // Nothing of this run is in flight any more: what it left marked running
-  // may be taken by the next start of any installer.
-  if (store_) store_->ReleaseOwnership();
+  // What follows may fail (no memory); the run is over all the same, and a
+  // Stop that does not end it would leave the next Start beginning none.
+  try {
+    // Uploads that ended while the pool was joining posted their outcome
+    // after the worker had gone. The store is free now: settle them here, or
+    // a delivered event would stay stored and be sent again by the next
+    // process.
+    settling_ = true;
+    RunCallbacks();
+    settling_ = false;
+    StoreUnstored();
+    // Nothing of this run is in flight any more: what it left marked running
+    // may be taken by the next start of any installer.
+    if (store_) store_->ReleaseOwnership();
+  } catch (...) {
+    settling_ = false;
+    minilib::LogCaught("TransportMgr::Stop");
+  }
   stopped_ = true;
 }
 
@@ -227,54 +277,27 @@ void TransportMgr::InitRequestStorage() {
 }
 
 void TransportMgr::Run() {
-  InitRequestStorage();
-  bool hold_stored = true;
-  const auto hold_until = std::chrono::steady_clock::now() + kPollInterval;
+  try {
+    InitRequestStorage();
+  } catch (...) {
+    // No store for this run (no memory to open it): its events are sent from
+    // memory and kept there. The installer's thread may go on either way.
+    minilib::LogCaught("TransportMgr::InitRequestStorage");
+    store_.reset();
+    has_store_ = false;
+    storage_ready_.Set();
+  }
+  hold_stored_ = true;
+  hold_until_ = std::chrono::steady_clock::now() + kPollInterval;
   for (;;) {
-    RunCallbacks();
-    StoreUnstored();
-    if (running_) {
-      DrainNewRequests();
-      LoadPending();
-    }
-    while (!pending_.empty() && in_flight_.size() < FlightLimit()) {
-      // This run's own events go first: before the service has answered one
-      // upload is out at a time, and a stored row ahead of the event would
-      // make the event wait for the stored row's attempts.
-      auto next = std::find_if(pending_.begin(), pending_.end(),
-                               [](const std::shared_ptr<DovazeRequest>& r) { return !r->loaded; });
-      if (next == pending_.end()) {
-        // A run starts before its caller has reported: stored rows wait for
-        // its first event, for Stop, or for one poll interval.
-        if (hold_stored && running_ && std::chrono::steady_clock::now() < hold_until) break;
-        next = pending_.begin();
-      }
-      hold_stored = false;
-      auto request = *next;
-      pending_.erase(next);
-      in_flight_.push_back(request);
-      Dispatch(request);
-    }
-    if (running_) {
-      bool queued;
-      {
-        std::lock_guard lock(queue_lock_);
-        queued = !new_requests_.empty();
-      }
-      idle_ = !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0;
-      wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
-    } else {
-      DrainNewRequests();
-      if (pending_.empty() && in_flight_.empty()) {
-        drained_.Set();
-        break;
-      }
+    try {
+      if (!Pass()) break;
+    } catch (...) {
+      // A pass cut short (no memory) is tried again after the poll interval:
+      // what it had in hand is still in the lists or in the store.
+      minilib::LogCaught("TransportMgr::Run");
       if (stop_requested_) break;
-      // Draining: wait for the next handler (or the end of Stop's wait)
-      // instead of passing again at once.
-      int64_t left = drain_deadline_ms_ - SteadyMs();
-      if (left <= 0 || left > kPollInterval.count()) left = kPollInterval.count();
-      wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+      wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
     }
     if (stop_requested_) break;
   }
@@ -293,6 +316,60 @@ void TransportMgr::Run() {
   }
   for (auto& request : late) KeepUnstored(request);
   StoreUnstored();
+}
+
+bool TransportMgr::Pass() {
+  RunCallbacks();
+  StoreUnstored();
+  if (running_) {
+    DrainNewRequests();
+    LoadPending();
+  }
+  while (!pending_.empty() && in_flight_.size() < FlightLimit()) {
+    // This run's own events go first: before the service has answered one
+    // upload is out at a time, and a stored row ahead of the event would
+    // make the event wait for the stored row's attempts.
+    auto next = std::find_if(pending_.begin(), pending_.end(),
+                             [](const std::shared_ptr<DovazeRequest>& r) { return !r->loaded; });
+    if (next == pending_.end()) {
+      // A run starts before its caller has reported: stored rows wait for
+      // its first event, for Stop, or for one poll interval.
+      if (hold_stored_ && running_ && std::chrono::steady_clock::now() < hold_until_) break;
+      next = pending_.begin();
+    }
+    hold_stored_ = false;
+    auto request = *next;
+    in_flight_.push_back(request);
+    pending_.erase(next);
+    if (!TryDispatch(request)) {
+      // Left for the next pass, first in line as before.
+      RemoveInFlight(request);
+      pending_.insert(pending_.begin(), request);
+      break;
+    }
+  }
+  if (running_) {
+    bool queued;
+    {
+      std::lock_guard lock(queue_lock_);
+      queued = !new_requests_.empty();
+    }
+    idle_ = !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0;
+    wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
+  } else {
+    DrainNewRequests();
+    if (pending_.empty() && in_flight_.empty()) {
+      drained_.Set();
+      return false;
+    }
+    if (stop_requested_) return false;
+    // Draining: wait for the next handler (or the end of Stop's wait)
+    // instead of passing again at once.
+    int64_t left = drain_deadline_ms_ - SteadyMs();
+    if (left <= 0 || left > kPollInterval.count()) left = kPollInterval.count();
+    wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+  }
+  return true;
 }
 
 void TransportMgr::KeepUnstored(const std::shared_ptr<DovazeRequest>& request) {
@@ -328,7 +405,15 @@ void TransportMgr::RunCallbacks() {
   // The outcomes of uploads that ended together settle in one commit.
   bool group = store_ && handlers.size() > 1;
   if (group) store_->BeginWrites();
-  for (auto& handler : handlers) handler();
+  // Each outcome on its own: one that fails must neither cost the others
+  // nor leave the group's transaction open.
+  for (auto& handler : handlers) {
+    try {
+      handler();
+    } catch (...) {
+      minilib::LogCaught("TransportMgr::RunCallbacks");
+    }
+  }
   if (group) store_->EndWrites();
 }
 
@@ -336,16 +421,23 @@ void TransportMgr::DrainNewRequests() {
   std::vector<std::shared_ptr<DovazeRequest>> fresh;
   {
     std::lock_guard lock(queue_lock_);
+    // Room first: once taken from the queue, no request may be dropped by a
+    // failing allocation.
+    pending_.reserve(pending_.size() + new_requests_.size());
     fresh.swap(new_requests_);
   }
   for (auto& request : fresh) {
-    if (store_) {
-      int64_t row_id = 0;
-      if (store_->RecordRequest(request, true, row_id))
-        request->row_id = row_id;
-      else
-        LOG_ERROR("TransportMgr::DrainNewRequests")
-            << "event not stored, sent from memory: " << request->event_code;
+    try {
+      if (store_) {
+        int64_t row_id = 0;
+        if (store_->RecordRequest(request, true, row_id))
+          request->row_id = row_id;
+        else
+          LOG_ERROR("TransportMgr::DrainNewRequests")
+              << "event not stored, sent from memory: " << request->event_code;
+      }
+    } catch (...) {
+      // Not recorded: sent from memory, as when the insert fails.
     }
     pending_.push_back(std::move(request));
   }
@@ -389,34 +481,55 @@ void TransportMgr::DeferUntried() {
   pending_.swap(kept);
 }
 
+bool TransportMgr::TryDispatch(const std::shared_ptr<DovazeRequest>& request) {
+  try {
+    Dispatch(request);
+    return true;
+  } catch (...) {
+    minilib::LogCaught("TransportMgr::Dispatch");
+    return false;
+  }
+}
+
 void TransportMgr::Dispatch(const std::shared_ptr<DovazeRequest>& request) {
   pool_.Enqueue([this, request] {
-    // A stored row's packet is built here, as at its loading, so that the
-    // worker is not held by the sealing.
-    if (request->packet_time_ms != 0) {
-      Bytes packet;
-      if (!BuildPacketAt(request->event_code, request->params, request->packet_time_ms, packet)) {
-        Post([this, request] { OnRequestUnbuildable(request); });
-        return;
-      }
-      request->content = std::move(packet);
-      request->packet_time_ms = 0;
-    }
-    // Chosen when the upload begins: short once Stop has begun.
-    UploadLimits limits = LimitsFor(running_);
-    CollectEndpoint endpoint = CurrentEndpoint();
-    switch (UploadRequest(*request, endpoint.host, endpoint.port, limits)) {
-      case AttemptOutcome::kDelivered:
-        PostSucceeded(request);
-        break;
-      case AttemptOutcome::kFailed:
-        PostFailed(request, false);
-        break;
-      case AttemptOutcome::kUnreachable:
-        PostFailed(request, true);
-        break;
+    try {
+      Upload(request);
+    } catch (...) {
+      // An attempt that could not be made (no memory) counts as a failed
+      // one, so that the worker does not wait for its outcome.
+      minilib::LogCaught("TransportMgr::Upload");
+      PostFailed(request, false);
     }
   });
+}
+
+void TransportMgr::Upload(const std::shared_ptr<DovazeRequest>& request) {
+  // A stored row's packet is built here, as at its loading, so that the
+  // worker is not held by the sealing.
+  if (request->packet_time_ms != 0) {
+    Bytes packet;
+    if (!BuildPacketAt(request->event_code, request->params, request->packet_time_ms, packet)) {
+      Post([this, request] { OnRequestUnbuildable(request); });
+      return;
+    }
+    request->content = std::move(packet);
+    request->packet_time_ms = 0;
+  }
+  // Chosen when the upload begins: short once Stop has begun.
+  UploadLimits limits = LimitsFor(running_);
+  CollectEndpoint endpoint = CurrentEndpoint();
+  switch (UploadRequest(*request, endpoint.host, endpoint.port, limits)) {
+    case AttemptOutcome::kDelivered:
+      PostSucceeded(request);
+      break;
+    case AttemptOutcome::kFailed:
+      PostFailed(request, false);
+      break;
+    case AttemptOutcome::kUnreachable:
+      PostFailed(request, true);
+      break;
+  }
 }
 
 void TransportMgr::OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request) {
@@ -446,8 +559,8 @@ void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request
     if (store_ && !unreachable) store_->UpdateRequest(request);
     // Logged before the request goes back to a pool thread, which then owns it.
     LogRequest("Request_Failed", *request);
-    Dispatch(request);
-    return;
+    if (TryDispatch(request)) return;
+    // Not handed on: its series ends here, as after its last attempt.
   }
   RemoveInFlight(request);
   if (request->row_id == 0)

@@ -60,11 +60,19 @@ class TransportMgr {
  private:
   TransportMgr();
   using Handler = std::function<void()>;
+  static TransportMgr* instance_;
+  static void Reap();
 
   void InitRequestStorage();
   // The worker thread's body: one Run for each Start, until EndThreads.
+  void WorkerBody();
   void WorkerMain();
   void Run();
+  // One pass over the lists; false when the run is over.
+  bool Pass();
+  // Stored rows wait at a run's start for its own first event (see Pass).
+  bool hold_stored_ = true;
+  std::chrono::steady_clock::time_point hold_until_{};
   void RunCallbacks();
   void DrainNewRequests();
   void LoadPending();
@@ -72,6 +80,12 @@ class TransportMgr {
   // yet tried wait there for a later run.
   void DeferUntried();
   void Dispatch(const std::shared_ptr<DovazeRequest>& request);
+  // False when the request could not be handed to the pool (it is then not
+  // queued there).
+  bool TryDispatch(const std::shared_ptr<DovazeRequest>& request);
+  // On a pool thread: the packet if it is to be built, the upload, the
+  // outcome posted.
+  void Upload(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& request);
   void OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run,
                        bool unreachable);
@@ -98,9 +112,10 @@ class TransportMgr {
   std::thread worker_;
   std::mutex worker_lock_;
   std::condition_variable worker_cv_;
-  bool run_requested_ = false;  // under worker_lock_
-  bool run_done_ = true;        // under worker_lock_
-  bool worker_exit_ = false;    // under worker_lock_
+  bool run_requested_ = false;            // under worker_lock_
+  bool run_done_ = true;                  // under worker_lock_
+  bool worker_exit_ = false;              // under worker_lock_
+  std::atomic<bool> worker_gone_{false};  // the worker ended by an exception
   std::atomic<bool> abandoned_{false};
   ManualResetEvent drained_;
   std::atomic<bool> running_{false};

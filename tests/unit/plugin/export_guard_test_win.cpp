@@ -1,5 +1,6 @@
-// No exception crosses an export into the host. This program replaces the
-// allocator so that the Nth allocation of the installer's thread fails; each
+// No exception crosses an export into the host, nor ends a thread of the
+// report client. This program replaces the allocator so that the Nth
+// allocation of the installer's thread (or of every other thread) fails; each
 // export linked into it is called with harmless arguments while the failure
 // is moved one allocation further each time, until a call completes without
 // reaching it. Every call must return to its caller, and a call that failed
@@ -7,6 +8,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,8 @@
 #include "plugin/nsis_frame_win.h"
 #include "report/client/dovaze_client.h"
 #include "report/transport/endpoint.h"
+#include "report/transport/transport_mgr.h"
+#include "report_client_testing.h"
 #include "reporting/report_fields.h"
 
 namespace {
@@ -30,12 +34,23 @@ namespace {
 DWORD g_armedThread = 0;
 long g_allocationsLeft = -1;
 bool g_failed = false;
+// Or armed for every thread but one (the installer's): the report client's
+// worker, upload threads and log writer, counted together.
+std::atomic<DWORD> g_sparedThread{0};
+std::atomic<long> g_othersLeft{-1};
+std::atomic<bool> g_othersFailed{false};
 
 void* Allocate(size_t n) {
   if (g_armedThread && GetCurrentThreadId() == g_armedThread && g_allocationsLeft >= 0 &&
       g_allocationsLeft-- == 0) {
     g_armedThread = 0;
     g_failed = true;
+    throw std::bad_alloc();
+  }
+  const DWORD spared = g_sparedThread.load();
+  if (spared && GetCurrentThreadId() != spared && g_othersLeft.load() >= 0 &&
+      g_othersLeft.fetch_sub(1) == 0) {
+    g_othersFailed = true;
     throw std::bad_alloc();
   }
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -323,6 +338,128 @@ TEST(ExportGuard, SendCycleWithAllocationFailures) {
   bool delivered = false;
   for (const auto& e : service.Events()) delivered |= e.event_code == "guard_after";
   EXPECT_TRUE(delivered);
+  dovaze::SetCollectPortForTesting(0);
+}
+
+}  // namespace
+
+namespace {
+
+zh::SendEnvironment GuardEnvironment(const std::string& dataDir) {
+  return {[dataDir] { return dataDir; },
+          {[] { return int64_t(1700000000000); }, [] { return 10100000u; },
+           [] { return std::string("WD-GUARD"); },
+           [](const std::wstring&) { return std::optional<std::string>(); },
+           [] { return std::string("00-1a-2b-3c-4d-5e"); }}};
+}
+
+enum class Failing { kNone, kInstaller, kOthers };
+
+// One SendDataReport under its guard, with the Nth allocation of the
+// installer's thread or of the other threads failing during the call; true
+// when the stack is as it was.
+bool GuardedSend(Failing failing = Failing::kNone, long n = -1) {
+  Stack stack;
+  stack.Push(L"below");
+  std::vector<wchar_t> variables(1024);
+  const zh::nsis::ExportContract* send = zh::nsis::FindContract("SendDataReport");
+  g_failed = false;
+  g_othersFailed = false;
+  if (failing == Failing::kInstaller) {
+    g_allocationsLeft = n;
+    g_armedThread = GetCurrentThreadId();
+  } else if (failing == Failing::kOthers) {
+    g_othersLeft = n;
+    g_sparedThread = GetCurrentThreadId();
+  }
+  zh::nsis::CallGuarded(*send, &SendBody, nullptr, 1024, variables.data(), stack.Top(), nullptr);
+  g_armedThread = 0;
+  g_sparedThread = 0;
+  g_othersLeft = -1;
+  std::wstring text;
+  return stack.Pop(&text) && text == L"below" && !stack.Pop();
+}
+
+bool DeliveredOrStored(const testing_collector::CollectorProcess& service,
+                       const std::string& dataDir, const std::string& code) {
+  for (const auto& e : service.Events())
+    if (e.event_code == code) return true;
+  return report_testing::Scalar(
+             dataDir, "SELECT COUNT(*) FROM dovaze_events WHERE event_code='" + code + "'") > 0;
+}
+
+// The report client's own threads meet the failure: the Nth allocation of
+// any thread but the installer's (the worker with the store and its file
+// layer, the upload threads, the log writer) fails during one cycle, with
+// the store kept open from the cycle before or (reopening) closed after
+// each. Every call returns, no thread ends the program, and every event is
+// delivered or stored once the client has run again.
+class ReportThreadsFailing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReportThreadsFailing, EveryCallReturnsAndNoEventIsLost) {
+  const bool reopening = GetParam();
+  testing_collector::CollectorProcess service;
+  ASSERT_TRUE(service.ok());
+  dovaze::SetCollectPortForTesting(service.port());
+  testing_collector::TempDir dir;
+  const std::string dataDir = dir.path() + "\\";
+  zh::ReportState state;
+  state.enabled = true;
+  const zh::SendEnvironment env = GuardEnvironment(dataDir);
+  g_state = &state;
+  g_env = &env;
+  // From a process with no report threads, as an installer's first send.
+  dovaze::TransportMgr::Instance().EndThreads();
+  std::vector<std::string> sent;
+  long reached = 0;
+  for (long n = 0; n < 1500; ++n) {
+    if (reopening) dovaze::CloseStore();
+    state.eventName = "threads_" + std::to_string(n);
+    sent.push_back(state.eventName);
+    EXPECT_TRUE(GuardedSend(Failing::kOthers, n)) << "allocation " << n;
+    if (!g_othersFailed) break;
+    ++reached;
+  }
+  std::printf("report threads%s: %ld failing allocations tried\n",
+              reopening ? ", store opened each time" : "", reached);
+  state.eventName = "threads_after";
+  sent.push_back(state.eventName);
+  EXPECT_TRUE(GuardedSend());
+  for (const auto& code : sent) EXPECT_TRUE(DeliveredOrStored(service, dataDir, code)) << code;
+  dovaze::SetCollectPortForTesting(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportGuard, ReportThreadsFailing, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Reopening" : "Resuming"; });
+
+// A cycle whose installer-side allocation fails anywhere (from a process with
+// no report threads: the worker's start among them), then the cycle right
+// after it: that event is delivered or stored when its call returns.
+TEST(ExportGuard, CycleAfterAFailedOneKeepsItsEvent) {
+  testing_collector::CollectorProcess service;
+  ASSERT_TRUE(service.ok());
+  dovaze::SetCollectPortForTesting(service.port());
+  testing_collector::TempDir dir;
+  const std::string dataDir = dir.path() + "\\";
+  zh::ReportState state;
+  state.enabled = true;
+  const zh::SendEnvironment env = GuardEnvironment(dataDir);
+  g_state = &state;
+  g_env = &env;
+  long reached = 0;
+  for (long n = 0; n < 400; ++n) {
+    dovaze::TransportMgr::Instance().EndThreads();
+    state.eventName = "failing_" + std::to_string(n);
+    EXPECT_TRUE(GuardedSend(Failing::kInstaller, n)) << "allocation " << n;
+    if (!g_failed) break;
+    ++reached;
+    state.eventName = "next_" + std::to_string(n);
+    EXPECT_TRUE(GuardedSend());
+    EXPECT_TRUE(DeliveredOrStored(service, dataDir, state.eventName))
+        << "the cycle after allocation " << n << " failed";
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::printf("cycle after a failed one: %ld failing allocations tried\n", reached);
   dovaze::SetCollectPortForTesting(0);
 }
 

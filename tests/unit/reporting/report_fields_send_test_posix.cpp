@@ -1,8 +1,11 @@
 // One send cycle of the plug-in side against the local collection service.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "collector_fixture.h"
 #include "report/transport/endpoint.h"
+#include "report/transport/transport_mgr.h"
 #include "report_client_testing.h"
 #include "reporting/report_fields.h"
 
@@ -68,6 +71,31 @@ TEST_F(SendCycle, NoDirectoryNoSend) {
     zh::RunSendCycle(state, set, zh::InstallerContext{}, env);
   EXPECT_EQ(factsRead, 0);
   EXPECT_TRUE(service.Events().empty());
+}
+
+// A cycle that fails after the report client started (a field source, the
+// device id or the event failing) still ends its run: the next cycle writes
+// the configuration the run's threads read, and its event must not go into
+// a run left behind.
+TEST_F(SendCycle, ACycleThatFailsEndsItsRun) {
+  zh::ReportState state;
+  state.enabled = true;
+  state.eventName = "after_failure";
+  const std::string dataDir = dir.path() + "/";
+  zh::FieldSources failing = Sources();
+  failing.diskSerial = []() -> std::string { throw std::runtime_error("no serial"); };
+  zh::SendEnvironment bad{[&] { return dataDir; }, failing};
+  zh::SendEnvironment good{[&] { return dataDir; }, Sources()};
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_THROW(zh::RunSendCycle(state, zh::FieldSet::kGeneral, zh::InstallerContext{}, bad),
+                 std::runtime_error);
+    EXPECT_FALSE(dovaze::TransportMgr::Instance().IsRunning()) << "round " << round;
+    zh::RunSendCycle(state, zh::FieldSet::kGeneral, zh::InstallerContext{}, good);
+  }
+  size_t delivered = 0;
+  for (const auto& e : service.Events()) delivered += e.event_code == "after_failure";
+  EXPECT_EQ(delivered, 3u);
+  EXPECT_EQ(report_testing::RowCount(dir.path()), 0);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Rounds with the exit at times spread over the first sends (the store's
+# opening, the uploads and their outcomes, Stop's wait), where the report
+# client's threads are inside SQLite and their condition variables: every
+# round must end by the exit, with its code, well inside the bound (a hang is
+# killed there). Before the client left its objects alone at such an exit,
+# one round in ten to twenty hung or crashed.
+set -uo pipefail
+. "$ZH_SRC/tests/nsis/lib/report_lib.sh"
+trap report_ns_down EXIT
+. "$ZH_SRC/tests/nsis/lib/check_lib.sh"
+collector_start --fault refuse || exit 1
+rounds=${ZH_EXIT_ROUNDS:-60}
+for i in $(seq 0 $((rounds - 1))); do
+  ms=$((i * ${ZH_EXIT_SPAN:-320} / rounds))
+  in_ns timeout 20 wine "$ZH_WORK/report_exit_midsend.exe" /S "/EXITMS=$ms" >"$ZH_WORK/wine.$i.log" 2>&1
+  rc=$?
+  [ $rc = 7 ] || bad "exit after $ms ms: the installer ended with $rc, want 7 (124: still running at the bound)"
+done
+finish
