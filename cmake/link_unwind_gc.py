@@ -15,8 +15,9 @@ that is live: a first link leaves the per-function unwind sections unkept
 to learn which functions are really used, the next keeps exactly their
 entries, and so on until the set no longer grows (a kept entry can bring
 in type information that brings in more code). The last link writes the
-real outputs. Unwind entries of the few C libraries that never call back
-into C++ (zlib) are dropped outright.
+real outputs. Unwind entries of the C libraries that nothing throws through
+(zlib, the C runtime, most of winpthread) are dropped outright. Only x86
+links are reworked so far (see main).
 
 The result is checked from the final map: every live function section with
 an unwind section has it, and the terminator of the x86 .eh_frame list
@@ -28,13 +29,16 @@ import subprocess
 import sys
 import tempfile
 
-# Unwind families: the default script's statement and how the replacement
-# keeps the live entries.
 EH = ".eh_frame"
-PDATA = ".pdata"
-# C code that calls no C++ and is called only from C++ that does not
-# expect exceptions through it: its unwind entries are never read.
-NO_UNWIND_FILES = ["*libz.a:*"]
+# C code that nothing can throw through: it calls no C++, or only code that
+# ends the process when it throws (destructors, static constructors, the DLL
+# entry point). Its unwind entries are never read. winpthread's thread.o
+# stays: pthread_once runs std::call_once's callable, which may throw.
+NO_UNWIND_FILES = ["*libz.a:*", "*libmingwex.a:*", "*libmingw32.a:*", "*libmsvcrt.a:*",
+                   "*dllcrt2.o", "*crt2.o"] + [
+                       "*libpthread.a:libwinpthread_la-" + m + ".o"
+                       for m in ("cond", "mutex", "rwlock", "clock", "sched", "misc", "nanosleep",
+                                 "spinlock", "barrier", "sem", "ref")]
 SAFE_NAME = re.compile(r"^[A-Za-z0-9_.$]+$")
 
 
@@ -64,17 +68,10 @@ def make_script(base, families, live):
     excluded = "EXCLUDE_FILE(" + " ".join(NO_UNWIND_FILES) + ") "
     for fam in families:
         names = "" if live is None else " ".join(fam + sfx for sfx in sorted(live))
-        if fam == EH:
-            # One statement: input order, so crtbegin.o's list start comes
-            # first and crtend.o's terminator last.
-            keep = "KEEP(*(" + excluded + fam + " " + names + "))\n    *(" + fam + "$* " + fam + ".*)"
-        else:
-            keep = "KEEP(*(" + fam + " " + names + "))\n    *(" + fam + "$* " + fam + ".*)"
+        # One statement: input order, so crtbegin.o's list start comes first
+        # and crtend.o's terminator last.
+        keep = "KEEP(*(" + excluded + fam + " " + names + "))\n    *(" + fam + "$* " + fam + ".*)"
         s, n = keep_re(fam).subn(lambda _: keep, s, count=1)
-        assert n == 1
-    if PDATA in families:
-        # Unwind data is reached from the kept .pdata entries.
-        s, n = keep_re(".xdata").subn(lambda _: "*(.xdata*)", s, count=1)
         assert n == 1
     if EH in families:
         s = s.replace("  /DISCARD/ :\n  {", "  /DISCARD/ :\n  {\n    " +
@@ -140,10 +137,11 @@ def main():
     if "-Wl,--gc-sections" not in args or any(a.startswith("-Wl,-T") or a == "-T" for a in args):
         os.execvp(cmd[0], cmd)
     base = default_script(cmd[0], "-shared" in args)
-    # x86 unwinds by .eh_frame; x86-64 by .pdata/.xdata (its .eh_frame
-    # statement is there but no object fills it).
+    # x86 unwinds by .eh_frame. x86-64 (.pdata/.xdata) links as before for
+    # now: with no .pdata kept, its unwind data still points at a personality
+    # routine that the first link did not keep, and that link fails.
     x64 = bool(base) and keep_re(".xdata").search(base) is not None
-    families = [PDATA] if x64 else [EH] if base and keep_re(EH).search(base) else []
+    families = [] if x64 else [EH] if base and keep_re(EH).search(base) else []
     if not families:
         os.execvp(cmd[0], cmd)
 

@@ -39,8 +39,9 @@ set(ZH_SQLITE_DEFS SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT
 # AUTOINCREMENT (row ids are never reused), floating point (POWER),
 # subqueries; ATTACH and VACUUM (SQLite 3.40 does not link without them:
 # other code still calls sqlite3DbIsNamed, and sqlite3_file_control the
-# pager's cache reset that OMIT_VACUUM removes). SQLiteCpp's wrappers of declared types, expanded
-# SQL and the backup API are patched out with them (patches/sqlitecpp).
+# pager's cache reset that OMIT_VACUUM removes). SQLiteCpp's wrappers of
+# declared types, expanded SQL and the backup API are patched out
+# (patches/sqlitecpp).
 list(APPEND ZH_SQLITE_DEFS
      SQLITE_OMIT_TRIGGER SQLITE_OMIT_VIEW SQLITE_OMIT_VIRTUALTABLE SQLITE_OMIT_WINDOWFUNC
      SQLITE_OMIT_CTE SQLITE_OMIT_ALTERTABLE SQLITE_OMIT_ANALYZE SQLITE_OMIT_REINDEX
@@ -99,8 +100,9 @@ add_library(zh_sqlite3 STATIC "${_sqlite_gen}/sqlite3.c")
 target_include_directories(zh_sqlite3 SYSTEM PUBLIC "${_sqlite_gen}")
 target_compile_definitions(zh_sqlite3 PUBLIC ${ZH_SQLITE_DEFS})
 # C code that nothing unwinds through: SQLite calls back into C++ only for
-# POWER, which does not throw.
-target_compile_options(zh_sqlite3 PRIVATE -Os -w -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# POWER, which does not throw. Inlining functions called once only grows it.
+target_compile_options(zh_sqlite3 PRIVATE -Os -fno-inline-functions-called-once -w -fno-asynchronous-unwind-tables
+                                          -fno-unwind-tables)
 
 # SQLiteCpp is built from Debian's sources as they are, plus the patches in
 # patches/sqlitecpp (each says why), applied in name order to a copy in the
