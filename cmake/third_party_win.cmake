@@ -36,11 +36,12 @@ set(ZH_SQLITE_DEFS SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT
 # sqlite3BtreeCursor). Name the schema, main.sqlite_master, which works.
 # Kept in on purpose: PRAGMA and WAL (the store runs in WAL mode and tunes its
 # sync level per write), the planner's use of declared indexes,
-# AUTOINCREMENT (row ids are never reused), floating point (POWER), DECLTYPE
-# and TRACE (SQLiteCpp calls sqlite3_column_decltype, sqlite3_expanded_sql),
+# AUTOINCREMENT (row ids are never reused), floating point (POWER),
 # subqueries; ATTACH and VACUUM (SQLite 3.40 does not link without them:
-# other code still calls sqlite3DbIsNamed, and the backup API that SQLiteCpp
-# uses calls the pager's cache reset that OMIT_VACUUM removes).
+# other code still calls sqlite3DbIsNamed, and sqlite3_file_control the
+# pager's cache reset that OMIT_VACUUM removes). SQLiteCpp's wrappers of
+# declared types, expanded SQL and the backup API are patched out
+# (patches/sqlitecpp).
 list(APPEND ZH_SQLITE_DEFS
      SQLITE_OMIT_TRIGGER SQLITE_OMIT_VIEW SQLITE_OMIT_VIRTUALTABLE SQLITE_OMIT_WINDOWFUNC
      SQLITE_OMIT_CTE SQLITE_OMIT_ALTERTABLE SQLITE_OMIT_ANALYZE SQLITE_OMIT_REINDEX
@@ -56,7 +57,7 @@ list(APPEND ZH_SQLITE_DEFS
      SQLITE_OMIT_AUTOVACUUM SQLITE_MAX_MMAP_SIZE=0 SQLITE_MAX_WORKER_THREADS=0 SQLITE_TEMP_STORE=3
      SQLITE_OMIT_LOOKASIDE SQLITE_OMIT_LIKE_OPTIMIZATION SQLITE_OMIT_BETWEEN_OPTIMIZATION
      SQLITE_OMIT_OR_OPTIMIZATION SQLITE_OMIT_XFER_OPT SQLITE_OMIT_TRUNCATE_OPTIMIZATION
-     SQLITE_OMIT_AUTOMATIC_INDEX)
+     SQLITE_OMIT_AUTOMATIC_INDEX SQLITE_OMIT_DECLTYPE SQLITE_OMIT_TRACE)
 
 # The amalgamation is generated from Debian's SQLite sources (Debian's patches
 # applied) with the omit options: SQLite's parser and keyword table are
@@ -99,8 +100,9 @@ add_library(zh_sqlite3 STATIC "${_sqlite_gen}/sqlite3.c")
 target_include_directories(zh_sqlite3 SYSTEM PUBLIC "${_sqlite_gen}")
 target_compile_definitions(zh_sqlite3 PUBLIC ${ZH_SQLITE_DEFS})
 # C code that nothing unwinds through: SQLite calls back into C++ only for
-# POWER, which does not throw.
-target_compile_options(zh_sqlite3 PRIVATE -Os -w -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# POWER, which does not throw. Inlining functions called once only grows it.
+target_compile_options(zh_sqlite3 PRIVATE -Os -fno-inline-functions-called-once -w -fno-asynchronous-unwind-tables
+                                          -fno-unwind-tables)
 
 # SQLiteCpp is built from Debian's sources as they are, plus the patches in
 # patches/sqlitecpp (each says why), applied in name order to a copy in the
@@ -131,7 +133,7 @@ add_library(zh_sqlitecpp STATIC ${_sqlitecpp_src})
 target_include_directories(zh_sqlitecpp SYSTEM PUBLIC "${_sqlitecpp_patched}/include")
 target_link_libraries(zh_sqlitecpp PUBLIC zh_sqlite3)
 target_compile_options(zh_sqlitecpp PRIVATE -w)
-target_compile_definitions(zh_sqlitecpp PRIVATE SQLITECPP_OMIT_STREAMS)
+target_compile_definitions(zh_sqlitecpp PRIVATE SQLITECPP_OMIT_STREAMS PUBLIC SQLITECPP_OMIT_BACKUP)
 add_library(SQLiteCpp ALIAS zh_sqlitecpp)
 
 # zlib from libz-mingw-w64-dev, in the mingw sysroot.

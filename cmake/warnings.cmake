@@ -12,6 +12,12 @@ if(WIN32)
   # The DLL ships in every installer: keep only what is used.
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
+  # ld keeps every function that has unwind entries; this wrapper lets
+  # --gc-sections drop the dead ones too (see the script).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_LINKER_LAUNCHER "${Python3_EXECUTABLE};${CMAKE_SOURCE_DIR}/cmake/link_unwind_gc.py")
+  endforeach()
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 endif()
 # GCC 12 at -O3 reports std::string assignments from short literals as

@@ -27,8 +27,9 @@ if [ "$actual" != "$want" ]; then
 fi
 echo "imports: $(echo "$dump" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"
 # The DLL ships inside every installer: its size is a product figure (budget
-# 1 MiB stripped), printed here and by scripts/test.sh.
+# 900,000 bytes stripped, each machine), printed here and by scripts/test.sh.
+budget=900000
 size=$(stat -c %s "$dll")
-echo "machine: ${objdump%%-w64-*}, size: $size bytes ($(basename "$dll"), budget 1048576)"
-[ "$size" -le 1048576 ] || { echo "the DLL is over its 1 MiB budget"; fail=1; }
+echo "machine: ${objdump%%-w64-*}, size: $size bytes ($(basename "$dll"), budget $budget)"
+[ "$size" -le "$budget" ] || { echo "the DLL is over its budget of $budget bytes"; fail=1; }
 exit $fail

@@ -56,8 +56,16 @@ std::string HexOf(const std::array<uint8_t, 16>& bytes) {
 
 // A number as the INI reader gives it: leading digits, 0 when there are none;
 // saturated rather than overflowing on a damaged value.
+// (strtoll's reading, by hand: the C library's brings 1 KB into the DLL.)
 int NumberOf(const std::string& text) {
-  long long v = std::strtoll(text.c_str(), nullptr, 10);
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long v = 0;  // stops growing once past int's range
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    if (v <= INT_MAX) v = v * 10 + (text[i] - '0');
+  if (negative) v = -v;
   return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
 

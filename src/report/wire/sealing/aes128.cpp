@@ -16,7 +16,13 @@ constexpr uint8_t Mul(uint8_t a, uint8_t b) {
     if (b & 1) p ^= a;
   return p;
 }
-constexpr uint32_t Ror8(uint32_t w) { return w >> 8 | w << 24; }
+template <int N>
+constexpr uint32_t Ror(uint32_t w) {
+  if constexpr (N == 0)
+    return w;
+  else
+    return w >> (8 * N) | w << (32 - 8 * N);
+}
 constexpr uint32_t Word(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   return uint32_t{a} << 24 | uint32_t{b} << 16 | uint32_t{c} << 8 | d;
 }
@@ -24,8 +30,10 @@ constexpr uint32_t Word(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
 struct Tables {
   uint8_t sbox[256] = {};
   uint8_t inv_sbox[256] = {};
-  uint32_t te[4][256] = {};
-  uint32_t td[4][256] = {};
+  // One round table each way; the other three are its byte rotations,
+  // worked out per use (6 KiB less in the DLL for a rotate per lookup).
+  uint32_t te[256] = {};
+  uint32_t td[256] = {};
 };
 
 // The S-box from its definition (multiplicative inverse in GF(2^8) and the
@@ -46,12 +54,8 @@ constexpr Tables MakeTables() {
   for (int i = 0; i < 256; ++i) t.inv_sbox[t.sbox[i]] = static_cast<uint8_t>(i);
   for (int i = 0; i < 256; ++i) {
     const uint8_t s = t.sbox[i], v = t.inv_sbox[i];
-    t.te[0][i] = Word(Mul(s, 2), s, s, Mul(s, 3));
-    t.td[0][i] = Word(Mul(v, 14), Mul(v, 9), Mul(v, 13), Mul(v, 11));
-    for (int k = 1; k < 4; ++k) {
-      t.te[k][i] = Ror8(t.te[k - 1][i]);
-      t.td[k][i] = Ror8(t.td[k - 1][i]);
-    }
+    t.te[i] = Word(Mul(s, 2), s, s, Mul(s, 3));
+    t.td[i] = Word(Mul(v, 14), Mul(v, 9), Mul(v, 13), Mul(v, 11));
   }
   return t;
 }
@@ -91,8 +95,8 @@ Aes128::Aes128(const uint8_t key[16], Engine engine) {
       const uint32_t w = enc_[4 * (10 - r) + c];
       dec_[4 * r + c] = (r == 0 || r == 10)
                             ? w
-                            : kT.td[0][kT.sbox[B(w, 0)]] ^ kT.td[1][kT.sbox[B(w, 1)]] ^
-                                  kT.td[2][kT.sbox[B(w, 2)]] ^ kT.td[3][kT.sbox[B(w, 3)]];
+                            : Ror<0>(kT.td[kT.sbox[B(w, 0)]]) ^ Ror<1>(kT.td[kT.sbox[B(w, 1)]]) ^
+                                  Ror<2>(kT.td[kT.sbox[B(w, 2)]]) ^ Ror<3>(kT.td[kT.sbox[B(w, 3)]]);
     }
   }
   static const bool kHardware = aes_hw::Available();
@@ -112,14 +116,14 @@ void Aes128::EncryptBlock(const uint8_t in[16], uint8_t out[16]) const {
   const auto& te = kT.te;
   for (int round = 1; round < 10; ++round) {
     rk += 4;
-    const uint32_t t0 =
-        te[0][B(s0, 0)] ^ te[1][B(s1, 1)] ^ te[2][B(s2, 2)] ^ te[3][B(s3, 3)] ^ rk[0];
-    const uint32_t t1 =
-        te[0][B(s1, 0)] ^ te[1][B(s2, 1)] ^ te[2][B(s3, 2)] ^ te[3][B(s0, 3)] ^ rk[1];
-    const uint32_t t2 =
-        te[0][B(s2, 0)] ^ te[1][B(s3, 1)] ^ te[2][B(s0, 2)] ^ te[3][B(s1, 3)] ^ rk[2];
-    const uint32_t t3 =
-        te[0][B(s3, 0)] ^ te[1][B(s0, 1)] ^ te[2][B(s1, 2)] ^ te[3][B(s2, 3)] ^ rk[3];
+    const uint32_t t0 = Ror<0>(te[B(s0, 0)]) ^ Ror<1>(te[B(s1, 1)]) ^ Ror<2>(te[B(s2, 2)]) ^
+                        Ror<3>(te[B(s3, 3)]) ^ rk[0];
+    const uint32_t t1 = Ror<0>(te[B(s1, 0)]) ^ Ror<1>(te[B(s2, 1)]) ^ Ror<2>(te[B(s3, 2)]) ^
+                        Ror<3>(te[B(s0, 3)]) ^ rk[1];
+    const uint32_t t2 = Ror<0>(te[B(s2, 0)]) ^ Ror<1>(te[B(s3, 1)]) ^ Ror<2>(te[B(s0, 2)]) ^
+                        Ror<3>(te[B(s1, 3)]) ^ rk[2];
+    const uint32_t t3 = Ror<0>(te[B(s3, 0)]) ^ Ror<1>(te[B(s0, 1)]) ^ Ror<2>(te[B(s1, 2)]) ^
+                        Ror<3>(te[B(s2, 3)]) ^ rk[3];
     s0 = t0, s1 = t1, s2 = t2, s3 = t3;
   }
   rk += 4;
@@ -137,14 +141,14 @@ void Aes128::DecryptBlock(const uint8_t in[16], uint8_t out[16]) const {
   const auto& td = kT.td;
   for (int round = 1; round < 10; ++round) {
     rk += 4;
-    const uint32_t t0 =
-        td[0][B(s0, 0)] ^ td[1][B(s3, 1)] ^ td[2][B(s2, 2)] ^ td[3][B(s1, 3)] ^ rk[0];
-    const uint32_t t1 =
-        td[0][B(s1, 0)] ^ td[1][B(s0, 1)] ^ td[2][B(s3, 2)] ^ td[3][B(s2, 3)] ^ rk[1];
-    const uint32_t t2 =
-        td[0][B(s2, 0)] ^ td[1][B(s1, 1)] ^ td[2][B(s0, 2)] ^ td[3][B(s3, 3)] ^ rk[2];
-    const uint32_t t3 =
-        td[0][B(s3, 0)] ^ td[1][B(s2, 1)] ^ td[2][B(s1, 2)] ^ td[3][B(s0, 3)] ^ rk[3];
+    const uint32_t t0 = Ror<0>(td[B(s0, 0)]) ^ Ror<1>(td[B(s3, 1)]) ^ Ror<2>(td[B(s2, 2)]) ^
+                        Ror<3>(td[B(s1, 3)]) ^ rk[0];
+    const uint32_t t1 = Ror<0>(td[B(s1, 0)]) ^ Ror<1>(td[B(s0, 1)]) ^ Ror<2>(td[B(s3, 2)]) ^
+                        Ror<3>(td[B(s2, 3)]) ^ rk[1];
+    const uint32_t t2 = Ror<0>(td[B(s2, 0)]) ^ Ror<1>(td[B(s1, 1)]) ^ Ror<2>(td[B(s0, 2)]) ^
+                        Ror<3>(td[B(s3, 3)]) ^ rk[2];
+    const uint32_t t3 = Ror<0>(td[B(s3, 0)]) ^ Ror<1>(td[B(s2, 1)]) ^ Ror<2>(td[B(s1, 2)]) ^
+                        Ror<3>(td[B(s0, 3)]) ^ rk[3];
     s0 = t0, s1 = t1, s2 = t2, s3 = t3;
   }
   rk += 4;
