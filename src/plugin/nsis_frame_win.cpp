@@ -75,6 +75,8 @@ void EchoPushes(const char* name) {
     line += g_pushed.empty() ? std::string("nothing") : WideToUtf8(g_pushed);
     line += "\n";
     log::EchoLine(line);
+    // At once: a hung installer stopped by a time limit still shows its calls.
+    std::fflush(stdout);
   } catch (...) {
   }
   g_pushed.clear();
