@@ -63,6 +63,10 @@ script=$(cd "$(dirname "$script")" && pwd)/$(basename "$script")
 
 if [ -z "${ZH_TRY_INSIDE:-}" ]; then
   mkdir -p "$out"; out=$(cd "$out" && pwd)
+  # Wine takes no folder whose path holds a character Windows names cannot.
+  case "$out $prefix" in *[*?\"\<\>\|]*)
+    echo "zh-try: Wine cannot use a folder named with * ? \" < > or |: $out $prefix" >&2; exit 2 ;;
+  esac
   # Only a folder of an earlier run (its mark is ours) or an empty one is
   # emptied: --out ~ or / must never cost a file.
   if ! [ -O "$out/.zh-try-out" ] && [ -n "$(ls -A "$out")" ]; then
@@ -106,8 +110,8 @@ unset DISPLAY WAYLAND_DISPLAY
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
 # Where the DLL reports to: the collector of the same release prints it.
-addr=$(wine "$release/Bin/zh_collector.exe" --help 2>/dev/null | sed -n 's/.*(default \([^ ]*\):\([0-9]*\);.*/\1 \2/p' | head -1)
-[ -n "$addr" ] || { echo "zh-try: Bin/zh_collector.exe --help does not name the collection address" >&2; exit 2; }
+addr=$(wine "$release/Bin/zh_collector.exe" --help 2>/dev/null | sed -n 's/.*(default \([^ ]*\):\([0-9]*\);.*/\1 \2/p' | head -1) || true
+[ -n "$addr" ] || { echo "zh-try: Bin/zh_collector.exe --help (under Wine) does not name the collection address" >&2; exit 2; }
 host=${addr% *} port=${addr#* }
 if ! [[ $host =~ ^[0-9.]+$ ]]; then
   printf '127.0.0.1 localhost %s\n' "$host" >"$out/hosts"

@@ -162,9 +162,9 @@ grep -q "^ *1 row waiting" <<<"$down" || bad "zh-try.sh with the service down: n
   bad "zh-try.sh with the service back: the waiting event and the new one not both shown delivered: $up"
 
 # --out names a folder the kit empties: one holding the author's own files
-# (a home folder, say; here with a space and glob characters) is refused
-# untouched, and one of an earlier run is used again.
-mine="$work/kit home [1]*"
+# (a home folder, say; here with a space and brackets) is refused untouched,
+# and one of an earlier run is used again.
+mine="$work/kit home [1]"
 mkdir -p "$mine/docs"; echo keep >"$mine/notes.txt"
 printf '!error "not built"\n' >"$work/broken.nsi"
 set +e
@@ -175,6 +175,11 @@ set -e
   bad "zh-try.sh --out emptied a folder it did not write (exit $rc1): $(ls -A "$mine") $refused"
 [ $rc2 = 2 ] && grep -q "the script did not build" <<<"$again" && ! [ -e "$work/kit1/setup.exe" ] ||
   bad "zh-try.sh did not take again the folder of its earlier run: $again"
+# A folder Wine cannot use is refused in words, not with Wine's own status.
+set +e
+starred=$("$kit" --out "$work/kit*" "$work/example/Example.nsi" 2>&1); rc=$?
+set -e
+[ $rc = 2 ] && grep -q "Wine cannot use" <<<"$starred" || bad "zh-try.sh --out with a '*' (exit $rc): $starred"
 
 # The publisher-check recipe of kit.md, as written there (the publisher and
 # the file names filled in): the signed copy of a program starts, the
