@@ -74,8 +74,10 @@ void EchoPushes(const char* name) {
     std::string line = std::string("ZaraziHelper::") + name + " pushed: ";
     line += g_pushed.empty() ? std::string("nothing") : WideToUtf8(g_pushed);
     line += "\n";
-    log::EchoLine(line);
-    // At once: a hung installer stopped by a time limit still shows its calls.
+    // Standard output alone (the log's echo also reaches any debugger
+    // listener of the session), and at once: a hung installer stopped by a
+    // time limit still shows its calls.
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
   } catch (...) {
   }
