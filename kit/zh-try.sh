@@ -18,7 +18,8 @@ Usage: zh-try.sh [options] SCRIPT.nsi [-- INSTALLER-ARGS...]
   --amd64                   build with Target amd64-unicode and run it in a
                             64-bit prefix
   --out DIR                 keep the prefix, the installer and every output in
-                            DIR (default: ./zh-try-out; emptied first)
+                            DIR (default: ./zh-try-out; emptied first, so it
+                            must be new, empty or one of an earlier run)
   --prefix DIR              run in this existing prefix instead of a fresh one
                             (to see what a second run does with the queue)
   --trust-root CERT.pem     the prefix also trusts this root certificate (to try
@@ -62,7 +63,18 @@ script=$(cd "$(dirname "$script")" && pwd)/$(basename "$script")
 
 if [ -z "${ZH_TRY_INSIDE:-}" ]; then
   mkdir -p "$out"; out=$(cd "$out" && pwd)
-  find "$out" -mindepth 1 -maxdepth 1 ! -name prefix -exec rm -rf {} +
+  # Wine takes no folder whose path holds a character Windows names cannot.
+  case "$out $prefix" in *[*?\"\<\>\|]*)
+    echo "zh-try: Wine cannot use a folder named with * ? \" < > or |: $out $prefix" >&2; exit 2 ;;
+  esac
+  # Only a folder of an earlier run (its mark is ours) or an empty one is
+  # emptied: --out ~ or / must never cost a file.
+  if ! [ -O "$out/.zh-try-out" ] && [ -n "$(ls -A "$out")" ]; then
+    echo "zh-try: $out holds files this kit did not write: name a new or empty folder with --out" >&2
+    exit 2
+  fi
+  touch "$out/.zh-try-out"
+  find "$out" -mindepth 1 -maxdepth 1 ! -name prefix ! -name .zh-try-out -exec rm -rf {} +
   [ -n "$prefix" ] || { prefix=$out/prefix; rm -rf "$prefix"; }
   prefix=$(mkdir -p "$prefix" && cd "$prefix" && pwd)
 
@@ -98,8 +110,8 @@ unset DISPLAY WAYLAND_DISPLAY
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
 # Where the DLL reports to: the collector of the same release prints it.
-addr=$(wine "$release/Bin/zh_collector.exe" --help 2>/dev/null | sed -n 's/.*(default \([^ ]*\):\([0-9]*\);.*/\1 \2/p' | head -1)
-[ -n "$addr" ] || { echo "zh-try: Bin/zh_collector.exe --help does not name the collection address" >&2; exit 2; }
+addr=$(wine "$release/Bin/zh_collector.exe" --help 2>/dev/null | sed -n 's/.*(default \([^ ]*\):\([0-9]*\);.*/\1 \2/p' | head -1) || true
+[ -n "$addr" ] || { echo "zh-try: Bin/zh_collector.exe --help (under Wine) does not name the collection address" >&2; exit 2; }
 host=${addr% *} port=${addr#* }
 if ! [[ $host =~ ^[0-9.]+$ ]]; then
   printf '127.0.0.1 localhost %s\n' "$host" >"$out/hosts"

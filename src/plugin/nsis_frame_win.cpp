@@ -45,6 +45,15 @@ std::wstring g_pushed;
 constexpr wchar_t kPushMark = 0xFDD0;
 const char* g_current = nullptr;
 
+// The mark also holds a check of the text it was pushed with: Exch copies the
+// script's own values into entries already on the stack, and one of the same
+// length as a result would otherwise look like that result.
+wchar_t TextCheck(const wchar_t* text) {
+  unsigned check = 1;
+  for (; *text; ++text) check = check * 31 + *text;
+  return wchar_t(check | 1);
+}
+
 bool TraceWanted() {
   wchar_t value[4] = {};
   return GetEnvironmentVariableW(L"ZARAZIHELPER_TRACE", value, 4) == 1 && value[0] == L'1';
@@ -65,7 +74,11 @@ void EchoPushes(const char* name) {
     std::string line = std::string("ZaraziHelper::") + name + " pushed: ";
     line += g_pushed.empty() ? std::string("nothing") : WideToUtf8(g_pushed);
     line += "\n";
-    log::EchoLine(line);
+    // Standard output alone (the log's echo also reaches any debugger
+    // listener of the session), and at once: a hung installer stopped by a
+    // time limit still shows its calls.
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
   } catch (...) {
   }
   g_pushed.clear();
@@ -119,10 +132,12 @@ void PushString(const wchar_t* text) {
       GlobalAlloc(GPTR, sizeof(StackEntry) + size_t(g_stringSize) * sizeof(wchar_t)));
   if (!entry) return;
   lstrcpynW(entry->text, text ? text : L"", g_stringSize);
-  // Room past the terminator for the mark and the longest export name.
+  // Room past the terminator for the mark, its check and the longest export
+  // name.
   wchar_t* mark = entry->text + lstrlenW(entry->text) + 1;
   if (g_current && mark + 40 < entry->text + g_stringSize) {
     *mark = kPushMark;
+    *++mark = TextCheck(entry->text);
     for (const char* c = g_current; *c; ++c) *++mark = wchar_t(*c);
   }
   entry->next = *g_stackTop;
@@ -208,10 +223,12 @@ void CheckStack(const char* name, StackEntry* top, int stringSize) {
     if (g_byteHost == 0) g_byteHost = roomy ? 2 : 1;
     if (!roomy) continue;
     wchar_t* mark = top->text + wcsnlen(top->text, size_t(stringSize)) + 1;
-    if (mark + 40 >= top->text + stringSize || *mark != kPushMark) continue;
+    if (mark + 40 >= top->text + stringSize || *mark != kPushMark ||
+        mark[1] != TextCheck(top->text))
+      continue;
     *mark = 0;
     ZH_LOG_AS(log::kWarning, name)
-        << "a value pushed by " << (mark + 1) << " is still on the stack: pop every result";
+        << "a value pushed by " << (mark + 2) << " is still on the stack: pop every result";
   }
 }
 

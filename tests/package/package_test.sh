@@ -161,6 +161,26 @@ grep -q "^ *1 row waiting" <<<"$down" || bad "zh-try.sh with the service down: n
 [ "$(grep -c '^   install_finish  log_id=.*(kept)$' <<<"$up")" = 2 ] && grep -q "^ *0 rows waiting" <<<"$up" ||
   bad "zh-try.sh with the service back: the waiting event and the new one not both shown delivered: $up"
 
+# --out names a folder the kit empties: one holding the author's own files
+# (a home folder, say; here with a space and brackets) is refused untouched,
+# and one of an earlier run is used again.
+mine="$work/kit home [1]"
+mkdir -p "$mine/docs"; echo keep >"$mine/notes.txt"
+printf '!error "not built"\n' >"$work/broken.nsi"
+set +e
+refused=$("$kit" --out "$mine" "$work/broken.nsi" 2>&1); rc1=$?
+again=$("$kit" --out "$work/kit1" "$work/broken.nsi" 2>&1); rc2=$?
+set -e
+[ $rc1 = 2 ] && [ -f "$mine/notes.txt" ] && [ -d "$mine/docs" ] && grep -q "did not write" <<<"$refused" ||
+  bad "zh-try.sh --out emptied a folder it did not write (exit $rc1): $(ls -A "$mine") $refused"
+[ $rc2 = 2 ] && grep -q "the script did not build" <<<"$again" && ! [ -e "$work/kit1/setup.exe" ] ||
+  bad "zh-try.sh did not take again the folder of its earlier run: $again"
+# A folder Wine cannot use is refused in words, not with Wine's own status.
+set +e
+starred=$("$kit" --out "$work/kit*" "$work/example/Example.nsi" 2>&1); rc=$?
+set -e
+[ $rc = 2 ] && grep -q "Wine cannot use" <<<"$starred" || bad "zh-try.sh --out with a '*' (exit $rc): $starred"
+
 # The publisher-check recipe of kit.md, as written there (the publisher and
 # the file names filled in): the signed copy of a program starts, the
 # unsigned one is refused.

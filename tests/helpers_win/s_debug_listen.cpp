@@ -1,0 +1,40 @@
+// s_debug_listen <file>: receives what the processes of this session send to
+// a debugger listener (OutputDebugString) and appends each text as a line to
+// <file>. <file>.ready appears once it listens; it ends when <file>.stop
+// appears.
+#include <windows.h>
+
+#include <string>
+
+#include "p_common_win.h"
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = p::Arguments(argc);
+  if (argc < 2) return 3;
+  const std::wstring out = argv[1];
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, L"DBWinMutex");
+  HANDLE section =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"DBWIN_BUFFER");
+  HANDLE bufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
+  HANDLE dataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+  if (!mutex || !section || !bufferReady || !dataReady) return 1;
+  const auto* view = static_cast<const char*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 4096));
+  HANDLE file =
+      CreateFileW(out.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+  if (!view || file == INVALID_HANDLE_VALUE) return 1;
+  CloseHandle(
+      CreateFileW((out + L".ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  const std::wstring stop = out + L".stop";
+  for (;;) {
+    SetEvent(bufferReady);
+    // Each sender waits for the buffer, so one text is in it at a time.
+    while (WaitForSingleObject(dataReady, 100) != WAIT_OBJECT_0) {
+      if (GetFileAttributesW(stop.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+    }
+    std::string text(view + sizeof(DWORD), strnlen(view + sizeof(DWORD), 4096 - sizeof(DWORD)));
+    if (text.empty() || text.back() != '\n') text += '\n';
+    DWORD written = 0;
+    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+  }
+}

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+set -euo pipefail
+. "$ZH_SRC/tests/nsis/lib/check_lib.sh"
+log="$ZH_WORK/debugger.txt"
+[ -e "$log" ] || bad "the listener did not run"
+expect "the script speaks"
+reject "pushed:"
+log="$ZH_WORK/wine.log"
+expect 'ZaraziHelper::FindProcessByName pushed: "0"'
+finish
