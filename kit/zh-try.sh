@@ -101,6 +101,15 @@ if [ -z "${ZH_TRY_INSIDE:-}" ]; then
 fi
 
 # ---- inside the namespace
+# Only where the outer half put us: what follows mounts over /etc/hosts and the
+# CA bundle, which must never happen in the machine's own namespaces (a
+# ZH_TRY_INSIDE planted in the environment would otherwise ask for it).
+for ns in mnt net; do
+  if [ "$(readlink /proc/self/ns/$ns)" = "$(readlink /proc/$PPID/ns/$ns 2>/dev/null)" ]; then
+    echo "zh-try: ZH_TRY_INSIDE is set, but this is not the kit's own namespace: unset it" >&2
+    exit 2
+  fi
+done
 ip link set lo up
 ip link add zh0 address 02:5a:48:54:00:01 type veth peer name zh1 2>/dev/null &&
   ip addr add 10.213.9.1/30 dev zh0 && ip link set zh0 up && ip link set zh1 up || true
@@ -120,8 +129,9 @@ if ! [[ $host =~ ^[0-9.]+$ ]]; then
 fi
 if [ -n "$root" ]; then
   bundle=/etc/ssl/certs/ca-certificates.crt
-  cat "$bundle" "$root" >"$out/ca-bundle.crt" 2>/dev/null || cp "$root" "$out/ca-bundle.crt"
-  mkdir -p /etc/ssl/certs; touch "$bundle"
+  # Mounted over, never created: a file made here would stay on the machine.
+  [ -f "$bundle" ] || { echo "zh-try: --trust-root needs the CA bundle $bundle (package ca-certificates)" >&2; exit 2; }
+  cat "$bundle" "$root" >"$out/ca-bundle.crt"
   mount --bind "$out/ca-bundle.crt" "$bundle"
 fi
 
