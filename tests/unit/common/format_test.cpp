@@ -48,7 +48,9 @@ TEST(Format, IntegersWithFlagsWidthAndPrecision) {
   EXPECT_FORMAT("7 -7", "%ld %ld", 7L, -7L);
   EXPECT_FORMAT("0a-0A-ff", "%02x-%02X-%02x", 10, 10, 255);
   EXPECT_FORMAT("0x1f 0X1F 0", "%#x %#X %#x", 31, 31, 0);
-  EXPECT_FORMAT("017 0 0", "%#o %#o %#.0o", 15, 0, 0);
+  // As C has it; mingw's own printf (the Windows test program's library)
+  // leaves the last one empty, so it is no reference here.
+  EXPECT_EQ(Ours("%#o %#o %#.0o", 15, 0, 0), "017 0 0");
   EXPECT_FORMAT("00000abc", "%08lx", 0xABCul);
   EXPECT_FORMAT("2026/01/05 07:08:09.045", "%04d/%02d/%02d %02d:%02d:%02d.%03d", 2026, 1, 5, 7, 8,
                 9, 45);
