@@ -104,26 +104,27 @@ constexpr long long kRunStartSlackMs = 1000;
 
 size_t Builder::JoinRuns() {
   struct Start {
-    std::string_view machine;
+    int machine;  // numbered, so that the sort compares integers
     long long ms;
     int run;
   };
+  Index machines;
   std::vector<Start> starts;
   starts.reserve(run_index_.size());
   for (size_t r = 0; r < run_index_.size(); ++r) {
     std::string_view id = run_index_.Text(r);
     size_t slash = id.rfind('/');
-    long long ms = 0;
     bool number = slash != std::string_view::npos && slash + 1 < id.size();
-    for (size_t i = slash + 1; number && i < id.size(); ++i) {
-      bool minus = i == slash + 1 && id[i] == '-' && i + 1 < id.size();
-      if (minus) continue;
+    bool minus = number && id[slash + 1] == '-';
+    long long ms = 0;
+    for (size_t i = slash + 1 + (minus ? 1 : 0); number && i < id.size(); ++i) {
       if (id[i] < '0' || id[i] > '9' || ms > (1LL << 56)) number = false;
       ms = ms * 10 + (id[i] - '0');
     }
-    if (number && id[slash + 1] == '-') ms = -ms;
+    if (minus && slash + 2 >= id.size()) number = false;
     // An id of another shape is a run of its own: its whole text is its machine.
-    starts.push_back({number ? id.substr(0, slash) : id, number ? ms : 0, int(r)});
+    int machine = machines.Intern(number ? id.substr(0, slash) : id);
+    starts.push_back({machine, number ? (minus ? -ms : ms) : 0, int(r)});
   }
   std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) {
     return a.machine != b.machine ? a.machine < b.machine : a.ms < b.ms;
