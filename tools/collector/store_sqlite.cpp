@@ -65,8 +65,13 @@ class SqliteStore final : public GroupCommitStore {
       for (size_t i = 0; i < params.size(); ++i) q.bind(int(i + 1), params[i]);
       std::vector<std::string> columns(size_t(q.getColumnCount()));
       while (q.executeStep()) {
-        for (int i = 0; i < q.getColumnCount(); ++i)
-          columns[size_t(i)] = q.getColumn(i).getString();
+        // Copied into the texts the row before used: a million rows then
+        // cost no allocation each (the funnel reads that many).
+        for (int i = 0; i < q.getColumnCount(); ++i) {
+          SQLite::Column c = q.getColumn(i);
+          const char* text = c.getText("");
+          columns[size_t(i)].assign(text, size_t(c.getBytes()));
+        }
         row(columns);
       }
       return true;
