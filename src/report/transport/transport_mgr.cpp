@@ -19,6 +19,10 @@ namespace dovaze {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(300);
+// How long stored rows wait at a run's start for the run's own first event.
+// A send cycle reports right after the start, but on a loaded machine that
+// can take longer than a poll; Stop ends the wait in any case.
+constexpr auto kOwnEventHold = std::chrono::seconds(2);
 constexpr int32_t kLoadBatch = 10;
 
 const unsigned g_concurrency = [] {
@@ -288,7 +292,7 @@ void TransportMgr::Run() {
     storage_ready_.Set();
   }
   hold_stored_ = true;
-  hold_until_ = std::chrono::steady_clock::now() + kPollInterval;
+  hold_until_ = std::chrono::steady_clock::now() + kOwnEventHold;
   for (;;) {
     try {
       if (!Pass()) break;
@@ -333,7 +337,7 @@ bool TransportMgr::Pass() {
                              [](const std::shared_ptr<DovazeRequest>& r) { return !r->loaded; });
     if (next == pending_.end()) {
       // A run starts before its caller has reported: stored rows wait for
-      // its first event, for Stop, or for one poll interval.
+      // its first event, for Stop, or for kOwnEventHold.
       if (hold_stored_ && running_ && std::chrono::steady_clock::now() < hold_until_) break;
       next = pending_.begin();
     }
