@@ -30,7 +30,9 @@ makensis -V2 -INPUTCHARSET UTF8 "${target[@]}" \
 
 # Scripts log as "t_<name>": start each run with no old lines.
 rm -f "$ZH_LOGDIR/t_${name}_2"*.log  # not t_<name>_<other case>_...
-[ -x "$case_dir/pre.sh" ] && "$case_dir/pre.sh"
+if [ -x "$case_dir/pre.sh" ]; then
+  "$case_dir/pre.sh" || { rc=$?; echo "pre.sh of $name failed with $rc"; exit 1; }
+fi
 set +e
 # wrap.sh, when present, runs the installer (e.g. in a private namespace).
 wrap=(); [ -x "$case_dir/wrap.sh" ] && wrap=("$case_dir/wrap.sh")
