@@ -49,15 +49,19 @@ report_ns_down() {
 ZH_COLLECTOR_PID="$ZH_BUILD/nsis/collector-8081.pid"
 ZH_EVENTS="$ZH_WORK/events.jsonl"
 
-collector_stop() {
-  if [ -f "$ZH_COLLECTOR_PID" ]; then
+# stop_pid_file FILE: ends the process FILE names (waiting up to 5 s) and
+# removes FILE; nothing when there is no FILE.
+stop_pid_file() {
+  if [ -f "$1" ]; then
     local pid
-    pid=$(cat "$ZH_COLLECTOR_PID")
+    pid=$(cat "$1")
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    rm -f "$ZH_COLLECTOR_PID"
+    rm -f "$1"
   fi
 }
+
+collector_stop() { stop_pid_file "$ZH_COLLECTOR_PID"; }
 
 # collector_start [collector options...]: listens on 127.0.0.1:8081 in the
 # namespace and appends the events it receives to $ZH_EVENTS. It ends itself

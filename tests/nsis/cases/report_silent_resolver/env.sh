@@ -20,15 +20,7 @@ time.sleep(120)
   for _ in $(seq 100); do [ -f "$ZH_WORK/dns.ready" ] && return 0; sleep 0.05; done
   echo "silent name server did not start"; cat "$ZH_WORK/dns.log"; return 1
 }
-silent_dns_stop() {
-  if [ -f "$ZH_SILENT_DNS_PID" ]; then
-    local pid
-    pid=$(cat "$ZH_SILENT_DNS_PID")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    rm -f "$ZH_SILENT_DNS_PID"
-  fi
-}
+silent_dns_stop() { stop_pid_file "$ZH_SILENT_DNS_PID"; }
 # A resolver that waits 5 s for each of 3 tries before it gives up.
 printf 'nameserver %s\noptions timeout:5 attempts:3\n' "$ZH_SILENT_DNS" >"$ZH_WORK/resolv.conf"
 printf '127.0.0.1 localhost\n' >"$ZH_WORK/hosts.silent"
