@@ -17,9 +17,10 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from pathlib import Path
+
+import wire_capture
 
 collector, report_run = shlex.split(sys.argv[1]), sys.argv[2]
 work = Path(tempfile.mkdtemp(prefix="zh-collector-check-"))
@@ -33,26 +34,7 @@ def check(what, ok, detail=""):
 
 
 def capture_request():
-    server = socket.socket()
-    server.bind(("127.0.0.1", 0))
-    server.listen(1)
-    got = {}
-
-    def serve():
-        conn, _ = server.accept()
-        data = b""
-        while chunk := conn.recv(65536):
-            data += chunk
-        got["request"] = data
-        conn.close()
-    t = threading.Thread(target=serve)
-    t.start()
-    subprocess.run([report_run, "--data-dir", str(work / "client") + "/", "--port",
-                    str(server.getsockname()[1]), "--events", "1"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-    t.join(10)
-    server.close()
-    return got["request"]
+    return wire_capture.capture_request(report_run, work / "client")
 
 
 class Service:

@@ -41,6 +41,10 @@ import threading
 import time
 from pathlib import Path
 
+# The request capture the collector checks use too.
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "faults"))
+import wire_capture  # noqa: E402
+
 ap = argparse.ArgumentParser()
 ap.add_argument("--collector", required=True)
 ap.add_argument("--report-run", required=True)
@@ -150,27 +154,8 @@ class Clients:
 
 def capture_request(work):
     """One real request of the report client, as bytes on the wire."""
-    server = socket.socket()
-    server.bind(("127.0.0.1", 0))
-    server.listen(1)
-    got = {}
-
-    def serve():
-        conn, _ = server.accept()
-        data = b""
-        while chunk := conn.recv(65536):
-            data += chunk
-        got["request"] = data
-        conn.close()
-    t = threading.Thread(target=serve)
-    t.start()
     (work / "capture").mkdir()
-    subprocess.run([report_run, "--data-dir", str(work / "capture") + "/", "--port",
-                    str(server.getsockname()[1]), "--machine", "captured", "--events", "1"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-    t.join(10)
-    server.close()
-    return got["request"]
+    return wire_capture.capture_request(report_run, work / "capture", "--machine", "captured")
 
 
 def send(port, request):
