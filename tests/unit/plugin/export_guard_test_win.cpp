@@ -294,22 +294,35 @@ void SendBody(HWND, int stringSize, wchar_t* variables, StackEntry** top,
   zh::RunSendCycle(*g_state, zh::FieldSet::kGeneral, context, *g_env);
 }
 
-TEST(ExportGuard, SendCycleWithAllocationFailures) {
+zh::SendEnvironment GuardEnvironment(const std::string& dataDir) {
+  return {[dataDir] { return dataDir; },
+          {[] { return int64_t(1700000000000); }, [] { return 10100000u; },
+           [] { return std::string("WD-GUARD"); },
+           [](const std::wstring&) { return std::optional<std::string>(); },
+           [] { return std::string("00-1a-2b-3c-4d-5e"); }}};
+}
+
+// A collector, a report folder and the state the guarded sends read.
+struct GuardedReporting {
   testing_collector::CollectorProcess service;
-  ASSERT_TRUE(service.ok());
-  dovaze::SetCollectPortForTesting(service.port());
   testing_collector::TempDir dir;
   const std::string dataDir = dir.path() + "\\";
   zh::ReportState state;
-  state.enabled = true;
+  const zh::SendEnvironment env = GuardEnvironment(dataDir);
+  GuardedReporting() {
+    dovaze::SetCollectPortForTesting(service.port());
+    state.enabled = true;
+    g_state = &state;
+    g_env = &env;
+  }
+  ~GuardedReporting() { dovaze::SetCollectPortForTesting(0); }
+};
+
+TEST(ExportGuard, SendCycleWithAllocationFailures) {
+  GuardedReporting r;
+  ASSERT_TRUE(r.service.ok());
+  auto& [service, dir, dataDir, state, env] = r;
   state.eventName = "guard_send";
-  const zh::SendEnvironment env{[&] { return dataDir; },
-                                {[] { return int64_t(1700000000000); }, [] { return 10100000u; },
-                                 [] { return std::string("WD-GUARD"); },
-                                 [](const std::wstring&) { return std::optional<std::string>(); },
-                                 [] { return std::string("00-1a-2b-3c-4d-5e"); }}};
-  g_state = &state;
-  g_env = &env;
   const zh::nsis::ExportContract* send = zh::nsis::FindContract("SendDataReport");
   ASSERT_NE(send, nullptr);
   long reached = 0;
@@ -338,20 +351,11 @@ TEST(ExportGuard, SendCycleWithAllocationFailures) {
   bool delivered = false;
   for (const auto& e : service.Events()) delivered |= e.event_code == "guard_after";
   EXPECT_TRUE(delivered);
-  dovaze::SetCollectPortForTesting(0);
 }
 
 }  // namespace
 
 namespace {
-
-zh::SendEnvironment GuardEnvironment(const std::string& dataDir) {
-  return {[dataDir] { return dataDir; },
-          {[] { return int64_t(1700000000000); }, [] { return 10100000u; },
-           [] { return std::string("WD-GUARD"); },
-           [](const std::wstring&) { return std::optional<std::string>(); },
-           [] { return std::string("00-1a-2b-3c-4d-5e"); }}};
-}
 
 enum class Failing { kNone, kInstaller, kOthers };
 
@@ -398,16 +402,9 @@ class ReportThreadsFailing : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ReportThreadsFailing, EveryCallReturnsAndNoEventIsLost) {
   const bool reopening = GetParam();
-  testing_collector::CollectorProcess service;
-  ASSERT_TRUE(service.ok());
-  dovaze::SetCollectPortForTesting(service.port());
-  testing_collector::TempDir dir;
-  const std::string dataDir = dir.path() + "\\";
-  zh::ReportState state;
-  state.enabled = true;
-  const zh::SendEnvironment env = GuardEnvironment(dataDir);
-  g_state = &state;
-  g_env = &env;
+  GuardedReporting r;
+  ASSERT_TRUE(r.service.ok());
+  auto& [service, dir, dataDir, state, env] = r;
   // From a process with no report threads, as an installer's first send.
   dovaze::TransportMgr::Instance().EndThreads();
   std::vector<std::string> sent;
@@ -426,7 +423,6 @@ TEST_P(ReportThreadsFailing, EveryCallReturnsAndNoEventIsLost) {
   sent.push_back(state.eventName);
   EXPECT_TRUE(GuardedSend());
   for (const auto& code : sent) EXPECT_TRUE(DeliveredOrStored(service, dataDir, code)) << code;
-  dovaze::SetCollectPortForTesting(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ExportGuard, ReportThreadsFailing, ::testing::Values(false, true),
@@ -436,16 +432,9 @@ INSTANTIATE_TEST_SUITE_P(ExportGuard, ReportThreadsFailing, ::testing::Values(fa
 // no report threads: the worker's start among them), then the cycle right
 // after it: that event is delivered or stored when its call returns.
 TEST(ExportGuard, CycleAfterAFailedOneKeepsItsEvent) {
-  testing_collector::CollectorProcess service;
-  ASSERT_TRUE(service.ok());
-  dovaze::SetCollectPortForTesting(service.port());
-  testing_collector::TempDir dir;
-  const std::string dataDir = dir.path() + "\\";
-  zh::ReportState state;
-  state.enabled = true;
-  const zh::SendEnvironment env = GuardEnvironment(dataDir);
-  g_state = &state;
-  g_env = &env;
+  GuardedReporting r;
+  ASSERT_TRUE(r.service.ok());
+  auto& [service, dir, dataDir, state, env] = r;
   long reached = 0;
   for (long n = 0; n < 400; ++n) {
     dovaze::TransportMgr::Instance().EndThreads();
@@ -460,7 +449,6 @@ TEST(ExportGuard, CycleAfterAFailedOneKeepsItsEvent) {
     if (::testing::Test::HasFailure()) break;
   }
   std::printf("cycle after a failed one: %ld failing allocations tried\n", reached);
-  dovaze::SetCollectPortForTesting(0);
 }
 
 }  // namespace
