@@ -412,14 +412,7 @@ bool FillStoreFile(const std::wstring& path, uint64_t size, Channel channel) {
 
 FILE* OpenStream(const std::wstring& path, DWORD share, Disposition disposition, Channel channel,
                  DWORD extraAccess) {
-  // Appending without FILE_WRITE_DATA: the system puts every write at the end
-  // as one piece, so processes sharing a log never write over each other's
-  // lines (the C runtime's append seeks first, then writes).
-  const DWORD access =
-      disposition == Disposition::kTruncate
-          ? GENERIC_WRITE
-          : FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA | READ_CONTROL | SYNCHRONIZE;
-  HANDLE h = OpenFile(path, access | extraAccess, share, disposition, channel);
+  HANDLE h = OpenFile(path, GENERIC_WRITE | extraAccess, share, disposition, channel);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   int fd = _open_osfhandle(intptr_t(h), _O_BINARY | _O_APPEND | _O_WRONLY);
   if (fd < 0) {

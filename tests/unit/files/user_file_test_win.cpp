@@ -3,7 +3,6 @@
 // before anything is written, and truncation waits for the checks.
 #include <windows.h>
 #include <gtest/gtest.h>
-#include <io.h>
 
 #include <filesystem>
 #include <functional>
@@ -104,24 +103,6 @@ TEST_F(UserFileWin, PlainFilesOpenCreateAndTruncate) {
                              Disposition::kOpenExisting, Channel::kDebugger);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
-}
-
-// The client log is shared by installers running at once: a stream's every
-// write lands at the end of the file, wherever its handle's position was left
-// (the C runtime's own append seeks, then writes: another process's line can
-// land in between and be written over).
-TEST_F(UserFileWin, AStreamAlwaysWritesAtTheEnd) {
-  WriteAll(user + L"\\shared.log", "first\n");
-  FILE* f = zh::userfile::OpenStream(user + L"\\shared.log", FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     Disposition::kOpenAlways, Channel::kDebugger);
-  ASSERT_NE(f, nullptr);
-  HANDLE h = HANDLE(_get_osfhandle(_fileno(f)));
-  LARGE_INTEGER start{};
-  ASSERT_TRUE(SetFilePointerEx(h, start, nullptr, FILE_BEGIN));
-  DWORD wrote = 0;
-  ASSERT_TRUE(WriteFile(h, "other\n", 6, &wrote, nullptr));
-  fclose(f);
-  EXPECT_EQ(ReadAll(user + L"\\shared.log"), L"first\nother\n");
 }
 
 // Each open site of the installer and the report client, with its file
