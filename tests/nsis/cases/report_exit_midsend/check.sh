@@ -25,7 +25,10 @@ for i in $(seq 0 $((rounds - 1))); do
     hung=$((hung + 1))
     echo "note: exit after $ms ms: still running at the bound once (wine.$i.1.log); run again"
   done
-  [ $rc = 7 ] || bad "exit after $ms ms: the installer ended with $rc, want 7 (124: still running at the bound, twice)"
+  if [ $rc != 7 ]; then
+    bad "exit after $ms ms: the installer ended with $rc, want 7 (124: still running at the bound, twice)"
+    tail -15 "$ZH_WORK/wine.$i.$try.log" | sed 's/^/  wine: /'
+  fi
 done
 echo "rounds still running at the bound once: $hung of $rounds"
 finish
