@@ -159,7 +159,7 @@ size_t Builder::JoinRuns(std::vector<uint32_t>& order, std::vector<uint32_t>& fi
   // densely; rows keep their order), then by start within each.
   const size_t machines = machine_index_.size();
   std::vector<uint32_t> at(machines + 1, 0);
-  for (const Event& e : events_) ++at[size_t(e.machine) + 1];
+  for (size_t i = 0; i < events_.size(); ++i) ++at[size_t(events_[i].machine) + 1];
   for (size_t m = 0; m < machines; ++m) at[m + 1] += at[m];
   order.resize(events_.size());
   {

@@ -3,6 +3,7 @@
 // many were lost between steps and how long each step took, overall and per
 // value of one field; how late events arrived. Pure: rows in, figures out.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,9 +105,26 @@ class Builder {
   Pending pending_[kAhead];
   size_t pending_count_ = 0, pending_next_ = 0;
 
+  // A million events, kept in blocks: growing copies none of them (a vector
+  // copies all, into memory it touches for the first time).
+  class Events {
+   public:
+    void push_back(const Event& e) {
+      if (size_ % kBlock == 0) blocks_.emplace_back(new Event[kBlock]);
+      blocks_.back()[size_++ % kBlock] = e;
+    }
+    size_t size() const { return size_; }
+    const Event& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+
+   private:
+    static constexpr size_t kBlock = 1 << 14;
+    std::vector<std::unique_ptr<Event[]>> blocks_;
+    size_t size_ = 0;
+  };
+
   Settings settings_;
   Index machine_index_;
-  std::vector<Event> events_;
+  Events events_;
   Index by_index_;
   std::vector<std::string> by_values_;
 };
