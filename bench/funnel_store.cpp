@@ -1,19 +1,21 @@
 // The install funnel over 1,000,000 stored events (SQLite), beside its floor:
 // the same SQL query run directly on the database with the sqlite3 library,
 // every row stepped and its columns read, nothing else. The funnel adds
-// handing the rows over as texts and working the figures out; the goal is at
-// most 2x the floor. The data set is zh_funnel_data's, made once and kept in
-// the build folder.
+// handing the rows over and working the figures out; the goal is at most 2x
+// the floor, as a ratio of medians over repetitions. The data set is
+// zh_funnel_data's, made once and kept in the build folder.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "funnel_query.h"
 #include "store.h"
@@ -101,16 +103,28 @@ double FloorMs(const collector::funnel::Settings& settings, long long& rows) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each repetition runs the floor and the funnel, in turns first, on a warm
+// page cache; the medians of each are compared, so that a repetition slowed
+// by other work on the machine moves neither figure.
 void Funnel(benchmark::State& state, const std::string& by) {
   const auto settings = StepsOf(by);
   std::string error;
-  double funnel_ms = 0, floor_ms = 0;
+  std::vector<double> funnel_ms, floor_ms;
   long long rows = 0;
   FloorMs(settings, rows);  // both then read from a warm page cache
   for (auto _ : state) {
-    state.PauseTiming();
-    floor_ms += FloorMs(settings, rows);
-    state.ResumeTiming();
+    const bool floor_first = funnel_ms.size() % 2 == 0;
+    if (floor_first) {
+      state.PauseTiming();
+      floor_ms.push_back(FloorMs(settings, rows));
+      state.ResumeTiming();
+    }
     auto t0 = Clock::now();
     // The whole command's work: open the store, query, work the figures out.
     auto store = collector::EventStore::Open(DataSet(), error);
@@ -119,30 +133,40 @@ void Funnel(benchmark::State& state, const std::string& by) {
       state.SkipWithError(error.c_str());
       return;
     }
-    funnel_ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    funnel_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     benchmark::DoNotOptimize(result.steps.back().reached);
+    if (!floor_first) {
+      state.PauseTiming();
+      floor_ms.push_back(FloorMs(settings, rows));
+      state.ResumeTiming();
+    }
   }
-  const double n = double(state.iterations());
+  const double funnel = Median(funnel_ms), floor = Median(floor_ms);
   state.counters["rows"] = double(rows);
-  state.counters["funnel_ms"] = funnel_ms / n;
-  state.counters["floor_ms"] = floor_ms / n;
-  state.counters["ratio"] = funnel_ms / floor_ms;
+  state.counters["funnel_ms"] = funnel;
+  state.counters["floor_ms"] = floor;
+  state.counters["ratio"] = funnel / floor;
   state.counters["goal_at_most"] = 2.0;
   std::printf(
       "funnel%s over %lld rows of %lld events: %.0f ms; the same query alone: %.0f ms; "
-      "ratio %.2fx (goal: at most 2x)\n",
-      by.empty() ? "" : (" by " + by).c_str(), rows, Count(DataSet()), funnel_ms / n, floor_ms / n,
-      funnel_ms / floor_ms);
+      "ratio %.2fx (goal: at most 2x; medians of %zu)\n",
+      by.empty() ? "" : (" by " + by).c_str(), rows, Count(DataSet()), funnel, floor,
+      funnel / floor, funnel_ms.size());
 }
 
+constexpr int kRepetitions = 11;
+
 void BM_Funnel1M(benchmark::State& state) { Funnel(state, ""); }
-BENCHMARK(BM_Funnel1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Funnel1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRepetitions);
 
 void BM_Funnel1MByOs(benchmark::State& state) { Funnel(state, "os_ver"); }
-BENCHMARK(BM_Funnel1MByOs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Funnel1MByOs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRepetitions);
 
 void BM_Funnel1MByChannel(benchmark::State& state) { Funnel(state, "channel"); }
-BENCHMARK(BM_Funnel1MByChannel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Funnel1MByChannel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kRepetitions);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace collector::funnel {
@@ -14,12 +15,18 @@ bool IsColumn(const std::string& by) {
 
 std::optional<double> Percentile(std::vector<long long>& values, double p) {
   if (values.empty()) return std::nullopt;
-  if (!std::is_sorted(values.begin(), values.end())) std::sort(values.begin(), values.end());
   double rank = p * double(values.size() - 1);
   size_t low = size_t(std::floor(rank));
   size_t high = std::min(low + 1, values.size() - 1);
   double fraction = rank - double(low);
-  return double(values[low]) + (double(values[high]) - double(values[low])) * fraction;
+  // The two ranks alone are put in place (a few hundred thousand times to
+  // the next step need no full sort): the one above `low` is the least of
+  // what nth_element left after it.
+  const auto at = values.begin() + ptrdiff_t(low);
+  std::nth_element(values.begin(), at, values.end());
+  const long long below = *at;
+  const long long above = high == low ? below : *std::min_element(at + 1, values.end());
+  return double(below) + (double(above) - double(below)) * fraction;
 }
 
 Builder::Builder(Settings settings) : settings_(std::move(settings)) {}
@@ -31,34 +38,56 @@ int Builder::StepOf(std::string_view code) const {
 }
 
 void Builder::Index::Grow() {
-  slots_.assign(std::max<size_t>(64, slots_.size() * 2), Slot{});
+  slots_.assign(std::max<size_t>(1024, slots_.size() * 2), Slot{});
   const size_t mask = slots_.size() - 1;
-  for (size_t number = 0; number < count_; ++number) {
-    auto [offset, length] = where_[number];
-    uint64_t hash = std::hash<std::string_view>()(std::string_view(texts_).substr(offset, length));
+  for (size_t number = 0; number < hashes_.size(); ++number) {
+    const uint64_t hash = hashes_[number];
     size_t i = size_t(hash) & mask;
     while (slots_[i].number >= 0) i = (i + 1) & mask;
     slots_[i] = {uint32_t(hash >> 32), int(number)};
   }
 }
 
-uint64_t Builder::Index::Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+uint64_t Builder::Index::Hash(std::string_view key) {
+  // Eight bytes at a time, each mixed in by a multiplication: the keys are
+  // short ids, and both halves of the hash are used (slot and tag).
+  const char* p = key.data();
+  size_t n = key.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(n) * 0xFF51AFD7ED558CCDull);
+  auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    mix(word);
+  }
+  if (n > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    mix(word);
+  }
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 32);
+}
 
 void Builder::Index::Prefetch(uint64_t hash) const {
   if (!slots_.empty()) __builtin_prefetch(&slots_[size_t(hash) & (slots_.size() - 1)]);
 }
 
 int Builder::Index::Intern(std::string_view key, uint64_t hash) {
-  if ((count_ + 1) * 10 > slots_.size() * 7) Grow();
+  if ((hashes_.size() + 1) * 10 > slots_.size() * 7) Grow();
   const uint32_t tag = uint32_t(hash >> 32);
   const size_t mask = slots_.size() - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
     if (s.number < 0) {
-      s = {tag, int(count_)};
+      s = {tag, int(hashes_.size())};
       where_.emplace_back(uint32_t(texts_.size()), uint32_t(key.size()));
+      hashes_.push_back(hash);
       texts_.append(key);
-      return int(count_++);
+      return s.number;
     }
     if (s.tag != tag) continue;
     auto [offset, length] = where_[size_t(s.number)];
@@ -66,6 +95,27 @@ int Builder::Index::Intern(std::string_view key, uint64_t hash) {
       return s.number;
   }
 }
+
+namespace {
+
+// An installer run's id is "<machine>/<start>", the start in ms since 1970
+// (negative near 1970: a run without LogInit). An id of another shape is a
+// run of its own: its whole text is its machine.
+void SplitRunId(std::string_view id, std::string_view& machine, long long& start) {
+  size_t slash = id.rfind('/');
+  bool number = slash != std::string_view::npos && slash + 1 < id.size();
+  bool minus = number && id[slash + 1] == '-';
+  long long ms = 0;
+  for (size_t i = slash + 1 + (minus ? 1 : 0); number && i < id.size(); ++i) {
+    if (id[i] < '0' || id[i] > '9' || ms > (1LL << 56)) number = false;
+    ms = ms * 10 + (id[i] - '0');
+  }
+  if (minus && slash + 2 >= id.size()) number = false;
+  machine = number ? id.substr(0, slash) : id;
+  start = number ? (minus ? -ms : ms) : 0;
+}
+
+}  // namespace
 
 void Builder::Add(std::string_view run_id, std::string_view event_code, long long event_time_ms,
                   std::string_view by_value) {
@@ -78,67 +128,65 @@ void Builder::Add(std::string_view run_id, std::string_view event_code, long lon
     by = by_index_.Intern(value);
     if (size_t(by) == by_values_.size()) by_values_.emplace_back(value);
   }
+  std::string_view machine;
+  long long start = 0;
+  SplitRunId(run_id, machine, start);
   if (pending_count_ == kAhead) Take(pending_next_);
   Pending& p = pending_[pending_next_];
-  p.run_id.assign(run_id);
-  p.hash = Index::Hash(run_id);
-  p.event = {event_time_ms, -1, step, by};
-  run_index_.Prefetch(p.hash);
+  p.machine.assign(machine);
+  p.hash = Index::Hash(machine);
+  p.event = {event_time_ms, start, -1, step, by};
+  machine_index_.Prefetch(p.hash);
   pending_next_ = (pending_next_ + 1) % kAhead;
   pending_count_ = std::min(pending_count_ + 1, kAhead);
 }
 
 void Builder::Take(size_t i) {
   Pending& p = pending_[i];
-  p.event.run = run_index_.Intern(p.run_id, p.hash);
+  p.event.machine = machine_index_.Intern(p.machine, p.hash);
   events_.push_back(p.event);
 }
 
 // An event's run start is its time_stamp minus its time_consume, and a send
 // reads the clock for each at a different moment: one run's events give
-// starts some milliseconds apart (more on a busy machine). So the ids
-// ("<machine>/<start>") of one machine whose starts follow each other within
-// this are one installer run; two runs of an installer do not start that
-// close together.
+// starts some milliseconds apart (more on a busy machine). So the starts of
+// one machine that follow each other within this are one installer run; two
+// runs of an installer do not start that close together.
 constexpr long long kRunStartSlackMs = 1000;
 
-size_t Builder::JoinRuns() {
-  struct Start {
-    int machine;  // numbered, so that the sort compares integers
-    long long ms;
-    int run;
+size_t Builder::JoinRuns(std::vector<uint32_t>& order, std::vector<uint32_t>& first) const {
+  // The events machine by machine (a counting sort: machines are numbered
+  // densely; rows keep their order), then by start within each.
+  const size_t machines = machine_index_.size();
+  std::vector<uint32_t> at(machines + 1, 0);
+  for (size_t i = 0; i < events_.size(); ++i) ++at[size_t(events_[i].machine) + 1];
+  for (size_t m = 0; m < machines; ++m) at[m + 1] += at[m];
+  order.resize(events_.size());
+  {
+    std::vector<uint32_t> next(at.begin(), at.end() - 1);
+    for (size_t i = 0; i < events_.size(); ++i)
+      order[next[size_t(events_[i].machine)]++] = uint32_t(i);
+  }
+  auto earlier = [this](uint32_t a, uint32_t b) {
+    return events_[a].start_ms < events_[b].start_ms;
   };
-  Index machines;
-  std::vector<Start> starts;
-  starts.reserve(run_index_.size());
-  for (size_t r = 0; r < run_index_.size(); ++r) {
-    std::string_view id = run_index_.Text(r);
-    size_t slash = id.rfind('/');
-    bool number = slash != std::string_view::npos && slash + 1 < id.size();
-    bool minus = number && id[slash + 1] == '-';
-    long long ms = 0;
-    for (size_t i = slash + 1 + (minus ? 1 : 0); number && i < id.size(); ++i) {
-      if (id[i] < '0' || id[i] > '9' || ms > (1LL << 56)) number = false;
-      ms = ms * 10 + (id[i] - '0');
+  first.clear();
+  for (size_t m = 0; m < machines; ++m) {
+    const auto begin = order.begin() + at[m], end = order.begin() + at[m + 1];
+    if (!std::is_sorted(begin, end, earlier)) {
+      if (end - begin <= 32) {  // an insertion sort, stable like the other
+        for (auto i = begin + 1; i != end; ++i)
+          for (auto j = i; j != begin && earlier(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+      } else {
+        std::stable_sort(begin, end, earlier);
+      }
     }
-    if (minus && slash + 2 >= id.size()) number = false;
-    // An id of another shape is a run of its own: its whole text is its machine.
-    int machine = machines.Intern(number ? id.substr(0, slash) : id);
-    starts.push_back({machine, number ? (minus ? -ms : ms) : 0, int(r)});
+    for (auto i = begin; i != end; ++i)
+      if (i == begin || events_[*i].start_ms - events_[*(i - 1)].start_ms > kRunStartSlackMs)
+        first.push_back(uint32_t(i - order.begin()));
   }
-  std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) {
-    return a.machine != b.machine ? a.machine < b.machine : a.ms < b.ms;
-  });
-  std::vector<int> joined(run_index_.size());
-  int runs = -1;
-  for (size_t i = 0; i < starts.size(); ++i) {
-    if (i == 0 || starts[i].machine != starts[i - 1].machine ||
-        starts[i].ms - starts[i - 1].ms > kRunStartSlackMs)
-      ++runs;
-    joined[size_t(starts[i].run)] = runs;
-  }
-  for (Event& e : events_) e.run = joined[size_t(e.run)];
-  return size_t(runs + 1);
+  first.push_back(uint32_t(order.size()));
+  return first.size() - 1;
 }
 
 namespace {
@@ -199,26 +247,21 @@ Result Builder::Finish() {
     Take((pending_next_ + kAhead - pending_count_ + k) % kAhead);
   pending_count_ = 0;
   result.events = (long long)events_.size();
-  const size_t runs = JoinRuns();
+  std::vector<uint32_t> by_run, first;  // event numbers run by run; where each run's begin
+  const size_t runs = JoinRuns(by_run, first);
   result.runs = (long long)runs;
   Tally all(n);
   std::vector<Tally> per_value(by_values_.size(), Tally(n));
-  // The events put run by run (a counting sort: runs are numbered densely).
-  std::vector<size_t> first(runs + 1, 0);
-  for (const Event& e : events_) ++first[size_t(e.run) + 1];
-  for (size_t r = 0; r < runs; ++r) first[r + 1] += first[r];
-  std::vector<const Event*> by_run(events_.size());
-  {
-    std::vector<size_t> at(first.begin(), first.end() - 1);
-    for (const Event& e : events_) by_run[at[size_t(e.run)]++] = &e;
-  }
   std::vector<std::vector<long long>> times(n);  // per step, this run's times, sorted
   Path best, path;                               // kept across runs: their vectors keep their room
   for (size_t r = 0; r < runs; ++r) {
     const auto begin = by_run.begin() + ptrdiff_t(first[r]),
                end = by_run.begin() + ptrdiff_t(first[r + 1]);
     for (auto& t : times) t.clear();
-    for (auto e = begin; e != end; ++e) times[size_t((*e)->step)].push_back((*e)->time_ms);
+    for (auto e = begin; e != end; ++e) {
+      const Event& event = events_[*e];
+      times[size_t(event.step)].push_back(event.time_ms);
+    }
     for (auto& t : times)
       if (t.size() > 1) std::sort(t.begin(), t.end());
     // Each time the run met the first step is a start; the one that gets
@@ -245,12 +288,16 @@ Result Builder::Finish() {
     }
     if (best.level == 0) continue;  // never met the first step
     if (!settings_.by.empty()) {
-      // The field's value as it was on the start event the run counts from.
-      for (auto e = begin; e != end; ++e)
-        if ((*e)->step == 0 && (*e)->time_ms == best.times[0]) {
-          best.by = (*e)->by;
-          break;
+      // The field's value as it was on the start event the run counts from
+      // (of several at that time, the one met first).
+      uint32_t chosen = UINT32_MAX;
+      for (auto e = begin; e != end; ++e) {
+        const Event& event = events_[*e];
+        if (event.step == 0 && event.time_ms == best.times[0] && *e < chosen) {
+          chosen = *e;
+          best.by = event.by;
         }
+      }
     }
     all.Count(best);
     if (!per_value.empty()) per_value[size_t(best.by)].Count(best);
@@ -307,7 +354,7 @@ Lateness LatenessBuilder::Finish() {
   out.median_ms = Percentile(delays_, 0.5);
   out.p90_ms = Percentile(delays_, 0.9);
   out.p99_ms = Percentile(delays_, 0.99);
-  if (!delays_.empty()) out.max_ms = delays_.back();  // sorted by Percentile
+  if (!delays_.empty()) out.max_ms = *std::max_element(delays_.begin(), delays_.end());
   return out;
 }
 

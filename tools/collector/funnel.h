@@ -3,6 +3,7 @@
 // many were lost between steps and how long each step took, overall and per
 // value of one field; how late events arrived. Pure: rows in, figures out.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,13 +61,14 @@ class Builder {
  private:
   struct Event {
     long long time_ms;
-    int run;
+    long long start_ms;  // the run's start, from its id
+    int machine;         // the id's machine, numbered
     int step;
     int by;  // index into by_values_
   };
   // Texts numbered densely in the order first met: an open-addressing table
   // over one buffer of the texts (a million rows make a few hundred thousand
-  // runs; a node per run costs more than the query).
+  // machines; a node per text costs more than the query).
   class Index {
    public:
     static uint64_t Hash(std::string_view key);
@@ -75,10 +77,7 @@ class Builder {
     int Intern(std::string_view key) { return Intern(key, Hash(key)); }
     // Asks for the slot a key of this hash starts at to be brought into the cache.
     void Prefetch(uint64_t hash) const;
-    size_t size() const { return count_; }
-    std::string_view Text(size_t number) const {
-      return std::string_view(texts_).substr(where_[number].first, where_[number].second);
-    }
+    size_t size() const { return where_.size(); }
 
    private:
     struct Slot {        // small, so that the table stays in the cache
@@ -88,17 +87,17 @@ class Builder {
     void Grow();
     std::vector<Slot> slots_;
     std::vector<std::pair<uint32_t, uint32_t>> where_;  // per number: offset, length in texts_
+    std::vector<uint64_t> hashes_;                      // per number: growing needs no text
     std::string texts_;
-    size_t count_ = 0;
   };
   int StepOf(std::string_view code) const;
   void Take(size_t pending);
-  size_t JoinRuns();
+  size_t JoinRuns(std::vector<uint32_t>& order, std::vector<uint32_t>& first) const;
 
-  // Rows wait a little before their run is looked up, so that the table's
-  // slot for it is fetched from memory meanwhile.
+  // Rows wait a little before their machine is looked up, so that the
+  // table's slot for it is fetched from memory meanwhile.
   struct Pending {
-    std::string run_id;
+    std::string machine;
     uint64_t hash = 0;
     Event event{};
   };
@@ -106,9 +105,26 @@ class Builder {
   Pending pending_[kAhead];
   size_t pending_count_ = 0, pending_next_ = 0;
 
+  // A million events, kept in blocks: growing copies none of them (a vector
+  // copies all, into memory it touches for the first time).
+  class Events {
+   public:
+    void push_back(const Event& e) {
+      if (size_ % kBlock == 0) blocks_.emplace_back(new Event[kBlock]);
+      blocks_.back()[size_++ % kBlock] = e;
+    }
+    size_t size() const { return size_; }
+    const Event& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+
+   private:
+    static constexpr size_t kBlock = 1 << 14;
+    std::vector<std::unique_ptr<Event[]>> blocks_;
+    size_t size_ = 0;
+  };
+
   Settings settings_;
-  Index run_index_;
-  std::vector<Event> events_;
+  Index machine_index_;
+  Events events_;
   Index by_index_;
   std::vector<std::string> by_values_;
 };

@@ -45,14 +45,15 @@ bool LoadFunnel(EventStore& store, const Settings& settings, Result& result, std
   FunnelQuery(store.dialect(), settings, sql, params);
   Builder builder(settings);
   const bool in_params = !settings.by.empty() && !IsColumn(settings.by);
-  if (!store.Query(
+  if (!store.Scan(
           sql, params,
-          [&](const std::vector<std::string>& row) {
+          [&](const EventStore::Row& row) {
             if (row.size() < 4) return;
-            if (in_params && !row[3].empty())
-              builder.Add(row[0], row[1], Number(row[2]), ParamOf(row[3], settings.by));
+            std::string_view by = row.Text(3);
+            if (in_params && !by.empty())
+              builder.Add(row.Text(0), row.Text(1), row.Number(2), ParamOf(by, settings.by));
             else
-              builder.Add(row[0], row[1], Number(row[2]), row[3]);
+              builder.Add(row.Text(0), row.Text(1), row.Number(2), by);
           },
           error))
     return false;
@@ -67,10 +68,10 @@ bool LoadLateness(EventStore& store, const Settings& settings, Lateness& latenes
       "SELECT received_ms, event_time_ms, attempts FROM events WHERE event_time_ms >= " +
       Slot(d, 1) + (d == "postgresql" ? "::bigint" : "") + " AND event_time_ms > 0";
   LatenessBuilder builder;
-  if (!store.Query(
+  if (!store.Scan(
           sql, {std::to_string(settings.since_ms)},
-          [&](const std::vector<std::string>& row) {
-            if (row.size() >= 3) builder.Add(Number(row[0]), Number(row[1]), int(Number(row[2])));
+          [&](const EventStore::Row& row) {
+            if (row.size() >= 3) builder.Add(row.Number(0), row.Number(1), int(row.Number(2)));
           },
           error))
     return false;

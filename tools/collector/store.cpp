@@ -146,6 +146,20 @@ std::unique_ptr<EventStore> EventStore::Open(const std::string& where, std::stri
   return OpenSqliteStore(where, error);
 }
 
+bool EventStore::Query(const std::string& sql, const std::vector<std::string>& params,
+                       const std::function<void(const std::vector<std::string>&)>& row,
+                       std::string& error) {
+  std::vector<std::string> texts;
+  return Scan(
+      sql, params,
+      [&](const Row& r) {
+        texts.resize(r.size());
+        for (size_t i = 0; i < texts.size(); ++i) texts[i].assign(r.Text(i));
+        row(texts);
+      },
+      error);
+}
+
 PutResult GroupCommitStore::Put(const std::vector<StoredEvent>& events, int& duplicates,
                                 std::string& error) {
   duplicates = 0;

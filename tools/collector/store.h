@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -43,12 +45,39 @@ class EventStore {  // one per process; thread-safe
   // how many were), kFailed with `error` when nothing was committed.
   virtual PutResult Put(const std::vector<StoredEvent>& events, int& duplicates,
                         std::string& error) = 0;
+  // One result row, valid during the call it is handed to only.
+  class Row {
+   public:
+    virtual size_t size() const = 0;
+    virtual std::string_view Text(size_t column) const = 0;  // NULL as ""
+    virtual long long Number(size_t column) const = 0;       // 0 when none
+   protected:
+    ~Row() = default;
+  };
+  // A caller's callable, taken by reference (it outlives the call): a
+  // million rows cost no copy of their columns and no std::function.
+  class RowSink {
+   public:
+    template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, RowSink>) RowSink(F&& f)
+        : f_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* f, const Row& row) {
+            (*static_cast<std::remove_reference_t<F>*>(f))(row);
+          }) {}
+    void operator()(const Row& row) const { call_(f_, row); }
+
+   private:
+    void* f_;
+    void (*call_)(void*, const Row&);
+  };
   // Read access for the funnel and the page: runs `sql` (the backend's
   // dialect, given by dialect()) with text parameters, calling `row` per
-  // result row with the columns as texts (NULL as "").
-  virtual bool Query(const std::string& sql, const std::vector<std::string>& params,
-                     const std::function<void(const std::vector<std::string>&)>& row,
-                     std::string& error) = 0;
+  // result row.
+  virtual bool Scan(const std::string& sql, const std::vector<std::string>& params, RowSink row,
+                    std::string& error) = 0;
+  // The same with the columns copied as texts (NULL as "").
+  bool Query(const std::string& sql, const std::vector<std::string>& params,
+             const std::function<void(const std::vector<std::string>&)>& row, std::string& error);
   virtual std::string dialect() const = 0;  // "sqlite" or "postgresql"
 };
 

@@ -4,7 +4,9 @@
 // collectors behind one address may come and go.
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <mutex>
+#include <string_view>
 
 #include "store.h"
 
@@ -97,6 +99,26 @@ std::string Trimmed(const char* message) {
   return m;
 }
 
+// A row of a result, its columns as libpq keeps them (texts: the text
+// format is asked for).
+struct ResultRow final : EventStore::Row {
+  explicit ResultRow(const PGresult* result) : result(result), columns(size_t(PQnfields(result))) {}
+  size_t size() const override { return columns; }
+  std::string_view Text(size_t column) const override {
+    if (PQgetisnull(result, row, int(column))) return {};
+    return {PQgetvalue(result, row, int(column)), size_t(PQgetlength(result, row, int(column)))};
+  }
+  long long Number(size_t column) const override {
+    std::string_view text = Text(column);
+    long long value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  }
+  const PGresult* result;
+  size_t columns;
+  int row = 0;
+};
+
 class PostgresStore final : public GroupCommitStore {
  public:
   explicit PostgresStore(const std::string& address) : writer_(address), reader_(address) {}
@@ -113,9 +135,8 @@ class PostgresStore final : public GroupCommitStore {
     return true;
   }
 
-  bool Query(const std::string& sql, const std::vector<std::string>& params,
-             const std::function<void(const std::vector<std::string>&)>& row,
-             std::string& error) override {
+  bool Scan(const std::string& sql, const std::vector<std::string>& params, RowSink row,
+            std::string& error) override {
     std::lock_guard lock(read_mutex_);
     PGconn* c = reader_.Get(error);
     if (!c) return false;
@@ -128,12 +149,16 @@ class PostgresStore final : public GroupCommitStore {
       error = Trimmed(PQerrorMessage(c));
       return false;
     }
-    const int columns = PQnfields(r.r);
-    std::vector<std::string> texts(static_cast<size_t>(columns));
-    for (int i = 0, n = PQntuples(r.r); i < n; ++i) {
-      for (int k = 0; k < columns; ++k)
-        texts[size_t(k)] = PQgetisnull(r.r, i, k) ? "" : PQgetvalue(r.r, i, k);
-      row(texts);
+    // The texts are read where libpq keeps them.
+    ResultRow at(r.r);
+    try {
+      for (int i = 0, n = PQntuples(r.r); i < n; ++i) {
+        at.row = i;
+        row(at);
+      }
+    } catch (const std::exception& e) {
+      error = e.what();
+      return false;
     }
     return true;
   }

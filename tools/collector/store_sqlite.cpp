@@ -5,7 +5,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "store.h"
 
@@ -49,36 +51,70 @@ void Rewind(SQLite::Statement& q) {
   }
 }
 
+class StatementRow final : public EventStore::Row {
+ public:
+  StatementRow(sqlite3_stmt* statement, size_t columns)
+      : statement_(statement), columns_(columns) {}
+  size_t size() const override { return columns_; }
+  std::string_view Text(size_t column) const override {
+    const auto* text = sqlite3_column_text(statement_, int(column));
+    if (!text) return {};
+    return {reinterpret_cast<const char*>(text),
+            size_t(sqlite3_column_bytes(statement_, int(column)))};
+  }
+  long long Number(size_t column) const override {
+    return sqlite3_column_int64(statement_, int(column));
+  }
+
+ private:
+  sqlite3_stmt* statement_;
+  size_t columns_;
+};
+
 class SqliteStore final : public GroupCommitStore {
  public:
   explicit SqliteStore(const std::string& path) : path_(path) {
     Connect(true);
-    reader_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE, kBusyMs);
+    // Used under read_mutex_ alone: SQLite's own lock per call is not needed.
+    reader_ = std::make_unique<SQLite::Database>(
+        path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, kBusyMs);
   }
 
-  bool Query(const std::string& sql, const std::vector<std::string>& params,
-             const std::function<void(const std::vector<std::string>&)>& row,
-             std::string& error) override {
+  bool Scan(const std::string& sql, const std::vector<std::string>& params, RowSink row,
+            std::string& error) override {
     std::lock_guard lock(read_mutex_);
-    try {
-      SQLite::Statement q(*reader_, sql);
-      for (size_t i = 0; i < params.size(); ++i) q.bind(int(i + 1), params[i]);
-      std::vector<std::string> columns(size_t(q.getColumnCount()));
-      while (q.executeStep()) {
-        // Copied into the texts the row before used: a million rows then
-        // cost no allocation each (the funnel reads that many).
-        for (int i = 0; i < q.getColumnCount(); ++i) {
-          SQLite::Column c = q.getColumn(i);
-          const char* text = c.getText("");
-          columns[size_t(i)].assign(text, size_t(c.getBytes()));
-        }
-        row(columns);
+    // Stepped on the handle itself: the columns are read where SQLite keeps
+    // them, numbers as numbers (a million rows are the funnel's floor).
+    sqlite3* db = reader_->getHandle();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()) + 1, &statement, nullptr) !=
+        SQLITE_OK) {
+      error = sqlite3_errmsg(db);
+      sqlite3_finalize(statement);
+      return false;
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(statement, sqlite3_finalize);
+    if (!statement) return true;  // no statement in the text: no rows
+    for (size_t i = 0; i < params.size(); ++i) {
+      if (sqlite3_bind_text(statement, int(i + 1), params[i].data(), int(params[i].size()),
+                            SQLITE_STATIC) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
       }
-      return true;
+    }
+    StatementRow r(statement, size_t(sqlite3_column_count(statement)));
+    int step;
+    try {
+      while ((step = sqlite3_step(statement)) == SQLITE_ROW) row(r);
     } catch (const std::exception& e) {
       error = e.what();
       return false;
     }
+    if (step != SQLITE_DONE) {
+      error = sqlite3_errmsg(db);
+      return false;
+    }
+    return true;
   }
 
   std::string dialect() const override { return "sqlite"; }

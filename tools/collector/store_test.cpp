@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include "funnel_query.h"
+
 namespace collector {
 namespace {
 
@@ -375,6 +377,98 @@ TEST_F(StoreTest, QueryBindsTextAndReadsNullAsEmpty) {
   EXPECT_FALSE(store_->Query(
       "SELECT nothing FROM nowhere", {}, [](const auto&) {}, error));
   EXPECT_FALSE(error.empty());
+}
+
+// The funnel read back from the store, in each backend's dialect: the runs
+// joined from their ids, the first step's value per run, numbers read as
+// numbers, and how late the events came.
+TEST_F(StoreTest, FunnelOfTheStoredRuns) {
+  constexpr long long kStart = 1'700'000'000'000;
+  struct Sent {
+    const char* machine;
+    const char* code;
+    long long at, consume;  // time_stamp - start, time_consume: the run's start read twice
+    const char* os;
+    const char* channel;
+    long long late_ms;
+    int report_count;
+  };
+  const Sent sent[] = {
+      {"m1", "a", 1000, 1000, "10.0", "web", 50, 0},
+      {"m1", "b", 3000, 2995, "10.0", "web", 20'000, 1},  // its start read 5 ms later
+      {"m1", "c", 6000, 6000, "10.0", "web", 70'000, 0},
+      {"m2", "a", 1000, 1000, "6.1", "web \"beta\"", 0, 4},
+      {"m2", "b", 5000, 5000, "6.1", "web \"beta\"", 0, 0},
+      {"m3", "a", 1000, 1000, "6.1", "partner", -10, 2},
+      {"m3", "z", 2000, 2000, "6.1", "partner", 0, 0},  // not a step
+  };
+  std::vector<StoredEvent> events;
+  for (const Sent& e : sent) {
+    const std::string id = std::string(e.machine) + e.code;
+    events.push_back(EventFromWire("key", e.code,
+                                   {{"log_id", id},
+                                    {"A3", e.machine},
+                                    {"time_stamp", std::to_string(kStart + e.at)},
+                                    {"time_consume", std::to_string(e.consume)},
+                                    {"os_ver", e.os},
+                                    {"channel", e.channel},
+                                    {"report_count", std::to_string(e.report_count)}},
+                                   kStart + e.at + e.late_ms));
+  }
+  int duplicates = 0;
+  ASSERT_EQ(Put(events, duplicates), PutResult::kStored);
+
+  struct Column {
+    std::string value;
+    std::vector<long long> reached;
+  };
+  struct Case {
+    std::string by;
+    std::vector<Column> columns;
+  } cases[] = {
+      {"", {}},
+      {"os_ver", {{"6.1", {2, 1, 0}}, {"10.0", {1, 1, 1}}}},
+      {"channel", {{"partner", {1, 0, 0}}, {"web", {1, 1, 1}}, {"web \"beta\"", {1, 1, 0}}}},
+  };
+  for (const Case& c : cases) {
+    funnel::Settings settings;
+    settings.steps = {"a", "b", "c"};
+    settings.by = c.by;
+    funnel::Result result;
+    std::string error;
+    ASSERT_TRUE(funnel::LoadFunnel(*store_, settings, result, error)) << error;
+    EXPECT_EQ(result.runs, 3) << c.by;
+    EXPECT_EQ(result.events, 6) << c.by;
+    ASSERT_EQ(result.steps.size(), 3u);
+    EXPECT_EQ(result.steps[0].reached, 3) << c.by;
+    EXPECT_EQ(result.steps[1].reached, 2) << c.by;
+    EXPECT_EQ(result.steps[2].reached, 1) << c.by;
+    EXPECT_EQ(result.steps[0].median_to_next_ms, 3000.0) << c.by;  // 2 s and 4 s
+    EXPECT_EQ(result.steps[1].median_to_next_ms, 3000.0) << c.by;
+    ASSERT_EQ(result.by.size(), c.columns.size()) << c.by;
+    for (size_t i = 0; i < c.columns.size(); ++i) {
+      EXPECT_EQ(result.by[i].value, c.columns[i].value) << c.by;
+      for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(result.by[i].steps[k].reached, c.columns[i].reached[k]) << c.by << " " << i;
+    }
+  }
+
+  funnel::Lateness lateness;
+  std::string error;
+  ASSERT_TRUE(funnel::LoadLateness(*store_, {}, lateness, error)) << error;
+  EXPECT_EQ(lateness.events, 7);
+  EXPECT_EQ(lateness.max_ms, 70'000);
+  EXPECT_EQ(lateness.median_ms, 0.0);
+  ASSERT_EQ(lateness.delay.size(), 7u);
+  EXPECT_EQ(lateness.delay[0].count, 1);  // -10 ms: the clock ahead
+  EXPECT_EQ(lateness.delay[1].count, 4);  // under 10 s
+  EXPECT_EQ(lateness.delay[2].count, 1);  // 20 s
+  EXPECT_EQ(lateness.delay[3].count, 1);  // 70 s
+  ASSERT_EQ(lateness.attempts.size(), 5u);
+  EXPECT_EQ(lateness.attempts[0].count, 4);
+  EXPECT_EQ(lateness.attempts[1].count, 1);
+  EXPECT_EQ(lateness.attempts[2].count, 1);
+  EXPECT_EQ(lateness.attempts[4].count, 1);  // report_count 4: 5 attempts
 }
 
 }  // namespace

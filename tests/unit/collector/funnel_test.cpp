@@ -209,6 +209,62 @@ TEST(Funnel, BreakdownByTheFirstStepsValue) {
   EXPECT_EQ(sum, r.steps[0].reached);
 }
 
+TEST(Funnel, ManyMachinesAndOneWithManyRuns) {
+  Settings s;
+  s.steps = {"a", "b", "c"};
+  Builder builder(s);
+  // 3000 machines with a run each, their first steps all met before any
+  // second one (the store's rows come step by step); the even ones go on,
+  // their start read up to 6 ms later.
+  constexpr int kMachines = 3000;
+  for (int i = 0; i < kMachines; ++i)
+    builder.Add("m" + std::to_string(i) + "/" + std::to_string(1'000'000 + i), "a", 2'000'000 + i,
+                "");
+  for (int i = 0; i < kMachines; i += 2)
+    builder.Add("m" + std::to_string(i) + "/" + std::to_string(1'000'000 + i + i % 7), "b",
+                2'000'100 + i, "");
+  // One machine's 60 runs, 10 s apart, met newest first, each event's start
+  // off by a few ms: run j goes to b in 10 + j ms, every third on to c.
+  constexpr long long kBusy = 1'800'000'000'000;
+  for (int j = 59; j >= 0; --j) {
+    const long long start = kBusy + j * 10'000;
+    auto id = [&](int off) { return "busy/" + std::to_string(start + off); };
+    builder.Add(id(2), "a", start + 10, "");
+    builder.Add(id(-2), "b", start + 20 + j, "");
+    if (j % 3 == 0) builder.Add(id(1), "c", start + 100, "");
+  }
+  Result r = builder.Finish();
+  EXPECT_EQ(r.runs, kMachines + 60);
+  EXPECT_EQ(r.steps[0].reached, kMachines + 60);
+  EXPECT_EQ(r.steps[1].reached, kMachines / 2 + 60);
+  EXPECT_EQ(r.steps[2].reached, 20);
+  // b to c: 80 - j for j = 0, 3, ..., 57; the 10th and 11th of 20 sorted.
+  EXPECT_EQ(r.steps[1].median_to_next_ms, 51.5);
+}
+
+TEST(Funnel, OfFirstStepsAtOneTimeTheValueMetFirstCounts) {
+  // Two first-step events of one run at the same millisecond, their starts
+  // read a little apart (in either order): the value of the row met first.
+  struct Case {
+    const char* first_id;
+    const char* second_id;
+  } cases[] = {{"m/1000", "m/990"}, {"m/990", "m/1000"}};
+  for (const auto& c : cases) {
+    Settings s;
+    s.steps = {"a", "b"};
+    s.by = "os";
+    Builder builder(s);
+    builder.Add(c.first_id, "a", 5000, "met first");
+    builder.Add(c.second_id, "a", 5000, "met second");
+    builder.Add("m/995", "b", 6000, "");
+    Result r = builder.Finish();
+    EXPECT_EQ(r.runs, 1) << c.first_id;
+    ASSERT_EQ(r.by.size(), 1u) << c.first_id;
+    EXPECT_EQ(r.by[0].value, "met first") << c.first_id;
+    EXPECT_EQ(r.by[0].steps[1].reached, 1) << c.first_id;
+  }
+}
+
 TEST(Funnel, PercentilesOnFewValues) {
   struct Case {
     std::vector<long long> values;
