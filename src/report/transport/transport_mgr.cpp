@@ -292,6 +292,7 @@ void TransportMgr::Run() {
     storage_ready_.Set();
   }
   hold_stored_ = true;
+  load_deferred_ = false;
   hold_until_ = std::chrono::steady_clock::now() + kOwnEventHold;
   for (;;) {
     try {
@@ -325,10 +326,40 @@ void TransportMgr::Run() {
 bool TransportMgr::Pass() {
   RunCallbacks();
   StoreUnstored();
-  if (running_) {
-    DrainNewRequests();
+  if (running_) DrainNewRequests();
+  // The run's own events are handed out before the load: its event's upload
+  // need not wait for the reading of stored rows, which then overlaps it.
+  DispatchReady();
+  if (running_ || load_deferred_) {
     LoadPending();
+    DispatchReady();
   }
+  if (running_) {
+    bool queued;
+    {
+      std::lock_guard lock(queue_lock_);
+      queued = !new_requests_.empty();
+    }
+    idle_ =
+        !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0 && !load_deferred_;
+    wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
+  } else {
+    DrainNewRequests();
+    if (pending_.empty() && in_flight_.empty()) {
+      drained_.Set();
+      return false;
+    }
+    if (stop_requested_) return false;
+    // Draining: wait for the next handler (or the end of Stop's wait)
+    // instead of passing again at once.
+    int64_t left = drain_deadline_ms_ - SteadyMs();
+    if (left <= 0 || left > kPollInterval.count()) left = kPollInterval.count();
+    wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+  }
+  return true;
+}
+
+void TransportMgr::DispatchReady() {
   while (!pending_.empty() && in_flight_.size() < FlightLimit()) {
     // This run's own events go first: before the service has answered one
     // upload is out at a time, and a stored row ahead of the event would
@@ -352,28 +383,6 @@ bool TransportMgr::Pass() {
       break;
     }
   }
-  if (running_) {
-    bool queued;
-    {
-      std::lock_guard lock(queue_lock_);
-      queued = !new_requests_.empty();
-    }
-    idle_ = !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0;
-    wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
-  } else {
-    DrainNewRequests();
-    if (pending_.empty() && in_flight_.empty()) {
-      drained_.Set();
-      return false;
-    }
-    if (stop_requested_) return false;
-    // Draining: wait for the next handler (or the end of Stop's wait)
-    // instead of passing again at once.
-    int64_t left = drain_deadline_ms_ - SteadyMs();
-    if (left <= 0 || left > kPollInterval.count()) left = kPollInterval.count();
-    wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
-  }
-  return true;
 }
 
 void TransportMgr::KeepUnstored(const std::shared_ptr<DovazeRequest>& request) {
@@ -451,7 +460,17 @@ size_t TransportMgr::FlightLimit() const { return reach_ == Reach::kReachable ? 
 
 void TransportMgr::LoadPending() {
   last_loaded_ = 0;
+  load_deferred_ = false;
   if (!store_) return;
+  // While stored rows wait for the run's own first event they are not read
+  // either: a load then held the worker while that event came, delaying its
+  // insert and upload (and so the service's first answer) by the load's
+  // time. The same batch is loaded once the wait ends: at the event's
+  // dispatch, at Stop, or at kOwnEventHold.
+  if (hold_stored_ && running_ && std::chrono::steady_clock::now() < hold_until_) {
+    load_deferred_ = true;
+    return;
+  }
   // A service this run could not connect to is not asked again for stored
   // rows; they wait for a later run (or for an upload of this run that gets
   // through, which makes the service reachable again).

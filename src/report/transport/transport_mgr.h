@@ -70,9 +70,13 @@ class TransportMgr {
   void Run();
   // One pass over the lists; false when the run is over.
   bool Pass();
+  // Hands pending requests to the pool as the flight limit allows.
+  void DispatchReady();
   // Stored rows wait at a run's start for its own first event (see Pass).
   bool hold_stored_ = true;
   std::chrono::steady_clock::time_point hold_until_{};
+  // A load put off by that wait: made when it ends, Stop included.
+  bool load_deferred_ = false;
   void RunCallbacks();
   void DrainNewRequests();
   void LoadPending();
