@@ -169,13 +169,17 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
     throw;
   }
   worker_cv_.notify_all();
-  // Returns (or throws, if meanwhile does) only once the store is set up:
-  // the run is started either way, and Stop ends it.
-  struct AwaitStore {
-    ManualResetEvent& ready;
-    ~AwaitStore() { ready.Wait(); }
-  } await_store{storage_ready_};
+  // Not waiting for the store: the caller's events queue until the worker
+  // has it, and Stop's wait covers their recording. Waiting here cost each
+  // call the worker's wake-up and the store's resumption (0.3 to 0.7 ms
+  // under Wine) on the installer's thread. If meanwhile throws, the run is
+  // started all the same, and Stop ends it.
   if (meanwhile) meanwhile();
+}
+
+bool TransportMgr::HasStore() {
+  if (!stopped_) storage_ready_.Wait();
+  return has_store_;
 }
 
 void TransportMgr::Enqueue(std::shared_ptr<DovazeRequest> request) {

@@ -105,6 +105,8 @@ TEST(Transport, EventWhoseInsertMetALockIsStoredLater) {
   TempDir dir;
   dovaze::SetCollectPortForTesting(service.port());
   dovaze::InitSDK(Config(dir.path(), 20000));
+  // The database exists once the worker has set the store up.
+  ASSERT_TRUE(TransportMgr::Instance().HasStore());
   dovaze::SetCommonParams({{"A3", "x"}});
   {
     SQLite::Database other(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
@@ -120,6 +122,32 @@ TEST(Transport, EventWhoseInsertMetALockIsStoredLater) {
                    "'locked_out' AND running = 0"),
             1);
   EXPECT_EQ(RowCount(dir.path()), 1);
+}
+
+// InitSDK does not wait for the store: an installer whose store another
+// holds locked at that moment goes on at once, and the store is set up when
+// the lock goes (waiting in InitSDK, the opening's whole bound passed with
+// the lock held, and the run had no store).
+TEST(Transport, InitReturnsWhileAnotherHoldsTheStoreLocked) {
+  CollectorProcess service;
+  ASSERT_TRUE(service.ok());
+  TempDir dir;
+  dovaze::SetCollectPortForTesting(service.port());
+  dovaze::CloseStore();
+  {
+    SQLite::Database other(report_testing::DbPath(dir.path()),
+                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    other.exec("CREATE TABLE other_side(x)");
+    other.exec("BEGIN EXCLUSIVE");
+    dovaze::InitSDK(Config(dir.path(), 20000));
+    other.exec("COMMIT");
+  }
+  EXPECT_TRUE(TransportMgr::Instance().HasStore());
+  dovaze::SetCommonParams({{"A3", "x"}});
+  dovaze::Report("after_lock", {}, 0);
+  dovaze::Stop();
+  ASSERT_EQ(service.Events().size(), 1u);
+  EXPECT_EQ(RowCount(dir.path()), 0);
 }
 
 TEST(Transport, LostAnswerIsTheOnlyDuplicate) {
