@@ -296,7 +296,9 @@ void TransportMgr::Run() {
     storage_ready_.Set();
   }
   hold_stored_ = true;
-  load_deferred_ = false;
+  // Each run loads at least once, even one whose store was set up only
+  // after Stop had begun (its opening outlasting the caller's pause).
+  load_deferred_ = true;
   hold_until_ = std::chrono::steady_clock::now() + kOwnEventHold;
   for (;;) {
     try {

@@ -75,7 +75,8 @@ class TransportMgr {
   // Stored rows wait at a run's start for its own first event (see Pass).
   bool hold_stored_ = true;
   std::chrono::steady_clock::time_point hold_until_{};
-  // A load put off by that wait: made when it ends, Stop included.
+  // A load still owed to this run (put off by that wait, or not yet made):
+  // made when the wait ends, Stop included.
   bool load_deferred_ = false;
   void RunCallbacks();
   void DrainNewRequests();

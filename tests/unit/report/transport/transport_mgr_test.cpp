@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "collector_fixture.h"
@@ -148,6 +150,50 @@ TEST(Transport, InitReturnsWhileAnotherHoldsTheStoreLocked) {
   dovaze::Stop();
   ASSERT_EQ(service.Events().size(), 1u);
   EXPECT_EQ(RowCount(dir.path()), 0);
+}
+
+// A store set up only after Stop has begun (its opening waited for another
+// installer's lock through the caller's pause) still has its stored rows
+// loaded and sent by that run.
+TEST(Transport, RunWhoseStoreOpensAfterStopBeganSendsTheStoredRows) {
+  TempDir dir;
+  {
+    CollectorProcess down({"--no-listen"});
+    ASSERT_TRUE(down.ok());
+    Cycle(Config(dir.path(), 1000), down.port(), "waiting", 3);
+  }
+  ASSERT_EQ(RowCount(dir.path()), 3);
+  CollectorProcess up;
+  ASSERT_TRUE(up.ok());
+  dovaze::SetCollectPortForTesting(up.port());
+  dovaze::CloseStore();
+  std::mutex lock;
+  std::condition_variable cv;
+  bool held = false;
+  std::thread other([&] {
+    SQLite::Database db(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
+    db.exec("BEGIN EXCLUSIVE");
+    {
+      std::lock_guard guard(lock);
+      held = true;
+    }
+    cv.notify_all();
+    SleepMs(200);
+    db.exec("COMMIT");
+  });
+  {
+    std::unique_lock guard(lock);
+    cv.wait(guard, [&] { return held; });
+  }
+  dovaze::InitSDK(Config(dir.path(), 20000));
+  dovaze::SetCommonParams({{"A3", "x"}});
+  dovaze::Report("own", {}, 0);
+  dovaze::Stop();
+  other.join();
+  EXPECT_EQ(RowCount(dir.path()), 0);
+  auto counts = CountByLogId(up.Events());
+  EXPECT_EQ(counts.size(), 4u);
+  for (const auto& [id, n] : counts) EXPECT_EQ(n, 1) << id;
 }
 
 TEST(Transport, LostAnswerIsTheOnlyDuplicate) {
