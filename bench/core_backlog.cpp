@@ -136,7 +136,7 @@ void BM_CyclesToClear100(benchmark::State& state) {
       dovaze::InitSDK(Config(dir));
       dovaze::SetCommonParams({{"A3", "bench"}});
       dovaze::Report("bench_cycle", {}, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      dovaze::PauseAtLeast(std::chrono::milliseconds(10));
       dovaze::Stop();
       ++cycles;
     }

@@ -39,7 +39,7 @@ void BM_SendCycle(benchmark::State& state) {
     dovaze::InitSDK(config);
     dovaze::SetCommonParams({{"A3", "bench"}});
     dovaze::Report("bench_cycle", fields, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    dovaze::PauseAtLeast(std::chrono::milliseconds(10));
     dovaze::Stop();
   }
   for (int i = 0; i < 200 && service.Events() < int(state.iterations()); ++i)

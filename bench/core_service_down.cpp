@@ -1,7 +1,8 @@
 // The plug-in's send cycle with the collection service down (connections
 // refused), one call after another on one report folder so that the stored
 // backlog grows by one row per call, beside its floor: open a database,
-// insert one row durably, meet one refused connect, keep the row, close.
+// insert one row durably, meet one refused connect, keep the row, close (at
+// least as long as the call's 10 ms pause).
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -23,6 +25,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The send cycle's prescribed pause between Report and Stop.
+constexpr double kPauseMs = 10;
 
 double Ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
@@ -82,16 +87,19 @@ void BM_ServiceDown(benchmark::State& state) {
   auto fields = TypicalFields();
   const int calls = int(state.range(0));
   for (auto _ : state) {
-    double floor = 0;
-    for (int i = 0; i < 30; ++i) floor += FloorMs(floor_dir, port);
-    floor /= 30;
+    // The median of the floor's rounds, counted as at least the 10 ms pause
+    // every plug-in call makes: a floor without it does less than a call must.
+    std::vector<double> rounds;
+    for (int i = 0; i < 31; ++i) rounds.push_back(FloorMs(floor_dir, port));
+    std::sort(rounds.begin(), rounds.end());
+    const double floor = std::max(kPauseMs, rounds[rounds.size() / 2]);
     std::vector<double> ms;
     for (int i = 0; i < calls; ++i) {
       auto t0 = Clock::now();
       dovaze::InitSDK(config);
       dovaze::SetCommonParams({{"A3", "bench"}});
       dovaze::Report("bench_down", fields, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      dovaze::PauseAtLeast(std::chrono::milliseconds(10));
       dovaze::Stop();
       ms.push_back(Ms(t0));
     }

@@ -9,7 +9,8 @@
 #   service down: the plug-in's first call (fresh store, median of several
 #                 installers) and its calls with 20 and more stored rows,
 #                 against a program that opens, inserts, meets a refused
-#                 connect, keeps the row, closes.
+#                 connect, keeps the row, closes (counted as at least the
+#                 10 ms pause every call makes, as with the service up).
 #   backlog:      at 0, 100, 1,000, 10,000 and 100,000 waiting rows, the
 #                 plug-in's calls (service up) against a program that keeps the
 #                 same kind of store open and, each cycle, inserts its row and
@@ -140,8 +141,12 @@ pause = 10.0
 up_floor = [max(pause, f) for f in floor_up]
 print(f"  (service up: the floor alone {med(floor_up):.2f} ms; it counts as at least the {pause:.0f} ms pause)")
 row("service up", up, up_floor, 1.15)
-row("service down, first call", first, floor_down[:runs + 1], 10)
-row("service down, 20+ stored rows", down[20:], floor_down[20:], 2)
+# The plug-in's call pauses 10 ms whether the service is up or down: the
+# floor-down counts as at least that pause too, as the floor-up does.
+down_floor = [max(pause, f) for f in floor_down]
+print(f"  (service down: the floor alone {med(floor_down[20:]):.2f} ms; it counts as at least the {pause:.0f} ms pause)")
+row("service down, first call", first, down_floor[:runs + 1], 10)
+row("service down, 20+ stored rows", down[20:], down_floor[20:], 2)
 print(f"  plug-in, 20+ stored rows / first call: {med(down[20:]) / med(first):.2f}"
       "  (goal: not growing with the backlog)")
 calls_at = {}

@@ -1,5 +1,4 @@
 #include <chrono>
-#include <thread>
 
 #include "installer/installer_log.h"
 #include "report/client/dovaze_client.h"
@@ -55,7 +54,7 @@ void RunSendCycle(ReportState& state, FieldSet set, const InstallerContext& cont
                           << dovaze::DescribeLargest(outcome.sizing.largest);
   }
   // Gives the worker a moment to pick the event up before Stop drains it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  dovaze::PauseAtLeast(std::chrono::milliseconds(10));
 }
 
 }  // namespace zh

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "build_settings.h"
 #include "report/base/module_pin.h"
@@ -128,6 +129,16 @@ ReportOutcome Report(const std::string& event_code, const EventParams& params, i
   TransportMgr::Instance().Enqueue(request);
   outcome.queued = true;
   return outcome;
+}
+
+void PauseAtLeast(std::chrono::milliseconds span) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + span;
+  // Most of it asleep; the last millisecond, which a sleep overshoots, given
+  // away a slice at a time until the clock has passed the end.
+  constexpr auto kTail = std::chrono::milliseconds(1);
+  if (span > kTail) std::this_thread::sleep_for(span - kTail);
+  while (Clock::now() < until) std::this_thread::yield();
 }
 
 void Stop() { TransportMgr::Instance().Stop(); }

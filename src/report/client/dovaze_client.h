@@ -1,6 +1,7 @@
 #pragma once
 // The report client's entry: configuration, common parameters, single events.
 // One process-wide state; every call runs on the installer's thread.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,7 +15,8 @@
 namespace dovaze {
 
 // meanwhile runs on the caller's thread while the store is set up: work the
-// caller has to do before SetCommonParams anyway.
+// caller has to do before SetCommonParams anyway. Returns without waiting
+// for the store.
 void InitSDK(const DovazeConfig& config, const std::function<void()>& meanwhile = {});
 // Computes the device id SetCommonParams adds when its fields lack "A3",
 // so that it is ready by then (a meanwhile of InitSDK).
@@ -35,6 +37,10 @@ struct ReportOutcome {
 // (the longest attempt count and time it can get would pass the frame
 // limit) is refused here, never stored.
 ReportOutcome Report(const std::string& event_code, const EventParams& params, int32_t priority);
+// The send cycle's pause between Report and Stop: never shorter than span,
+// and not a millisecond longer as a plain sleep often is (under Wine a 10 ms
+// sleep lasts 10.2 to 11 ms, paid by the installer's thread on each call).
+void PauseAtLeast(std::chrono::milliseconds span);
 // Ends the run started by InitSDK; undelivered events stay in the store.
 void Stop();
 // Closes the store the last run left open for the next one, so that its

@@ -169,13 +169,17 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
     throw;
   }
   worker_cv_.notify_all();
-  // Returns (or throws, if meanwhile does) only once the store is set up:
-  // the run is started either way, and Stop ends it.
-  struct AwaitStore {
-    ManualResetEvent& ready;
-    ~AwaitStore() { ready.Wait(); }
-  } await_store{storage_ready_};
+  // Not waiting for the store: the caller's events queue until the worker
+  // has it, and Stop's wait covers their recording. Waiting here cost each
+  // call the worker's wake-up and the store's resumption (0.3 to 0.7 ms
+  // under Wine) on the installer's thread. If meanwhile throws, the run is
+  // started all the same, and Stop ends it.
   if (meanwhile) meanwhile();
+}
+
+bool TransportMgr::HasStore() {
+  if (!stopped_) storage_ready_.Wait();
+  return has_store_;
 }
 
 void TransportMgr::Enqueue(std::shared_ptr<DovazeRequest> request) {
@@ -292,6 +296,9 @@ void TransportMgr::Run() {
     storage_ready_.Set();
   }
   hold_stored_ = true;
+  // Each run loads at least once, even one whose store was set up only
+  // after Stop had begun (its opening outlasting the caller's pause).
+  load_deferred_ = true;
   hold_until_ = std::chrono::steady_clock::now() + kOwnEventHold;
   for (;;) {
     try {
@@ -325,10 +332,40 @@ void TransportMgr::Run() {
 bool TransportMgr::Pass() {
   RunCallbacks();
   StoreUnstored();
-  if (running_) {
-    DrainNewRequests();
+  if (running_) DrainNewRequests();
+  // The run's own events are handed out before the load: its event's upload
+  // need not wait for the reading of stored rows, which then overlaps it.
+  DispatchReady();
+  if (running_ || load_deferred_) {
     LoadPending();
+    DispatchReady();
   }
+  if (running_) {
+    bool queued;
+    {
+      std::lock_guard lock(queue_lock_);
+      queued = !new_requests_.empty();
+    }
+    idle_ =
+        !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0 && !load_deferred_;
+    wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
+  } else {
+    DrainNewRequests();
+    if (pending_.empty() && in_flight_.empty()) {
+      drained_.Set();
+      return false;
+    }
+    if (stop_requested_) return false;
+    // Draining: wait for the next handler (or the end of Stop's wait)
+    // instead of passing again at once.
+    int64_t left = drain_deadline_ms_ - SteadyMs();
+    if (left <= 0 || left > kPollInterval.count()) left = kPollInterval.count();
+    wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+  }
+  return true;
+}
+
+void TransportMgr::DispatchReady() {
   while (!pending_.empty() && in_flight_.size() < FlightLimit()) {
     // This run's own events go first: before the service has answered one
     // upload is out at a time, and a stored row ahead of the event would
@@ -352,28 +389,6 @@ bool TransportMgr::Pass() {
       break;
     }
   }
-  if (running_) {
-    bool queued;
-    {
-      std::lock_guard lock(queue_lock_);
-      queued = !new_requests_.empty();
-    }
-    idle_ = !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0;
-    wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
-  } else {
-    DrainNewRequests();
-    if (pending_.empty() && in_flight_.empty()) {
-      drained_.Set();
-      return false;
-    }
-    if (stop_requested_) return false;
-    // Draining: wait for the next handler (or the end of Stop's wait)
-    // instead of passing again at once.
-    int64_t left = drain_deadline_ms_ - SteadyMs();
-    if (left <= 0 || left > kPollInterval.count()) left = kPollInterval.count();
-    wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
-  }
-  return true;
 }
 
 void TransportMgr::KeepUnstored(const std::shared_ptr<DovazeRequest>& request) {
@@ -451,7 +466,17 @@ size_t TransportMgr::FlightLimit() const { return reach_ == Reach::kReachable ? 
 
 void TransportMgr::LoadPending() {
   last_loaded_ = 0;
+  load_deferred_ = false;
   if (!store_) return;
+  // While stored rows wait for the run's own first event they are not read
+  // either: a load then held the worker while that event came, delaying its
+  // insert and upload (and so the service's first answer) by the load's
+  // time. The same batch is loaded once the wait ends: at the event's
+  // dispatch, at Stop, or at kOwnEventHold.
+  if (hold_stored_ && running_ && std::chrono::steady_clock::now() < hold_until_) {
+    load_deferred_ = true;
+    return;
+  }
   // A service this run could not connect to is not asked again for stored
   // rows; they wait for a later run (or for an upload of this run that gets
   // through, which makes the service reachable again).

@@ -29,7 +29,7 @@ class TransportMgr {
   ~TransportMgr();
 
   // meanwhile: work of the caller's that runs on its thread while the
-  // worker sets up the store.
+  // worker sets up the store. Returns without waiting for the store.
   void Start(const std::function<void()>& meanwhile = {});
   void Enqueue(std::shared_ptr<DovazeRequest> request);
   void Stop();
@@ -52,8 +52,8 @@ class TransportMgr {
   bool Idle() const { return idle_; }
   // Whether the last Stop ended its wait because the lists had drained.
   bool LastStopDrained() const { return last_stop_drained_; }
-  // Whether the current run has a store (valid once Start has returned).
-  bool HasStore() const { return has_store_; }
+  // Whether the current run has a store; during a run, waits for its set-up.
+  bool HasStore();
   // Seconds since 1970 as the store sees them; tests age rows with it.
   void SetStoreClock(std::function<int64_t()> now_seconds);
 
@@ -70,9 +70,14 @@ class TransportMgr {
   void Run();
   // One pass over the lists; false when the run is over.
   bool Pass();
+  // Hands pending requests to the pool as the flight limit allows.
+  void DispatchReady();
   // Stored rows wait at a run's start for its own first event (see Pass).
   bool hold_stored_ = true;
   std::chrono::steady_clock::time_point hold_until_{};
+  // A load still owed to this run (put off by that wait, or not yet made):
+  // made when the wait ends, Stop included.
+  bool load_deferred_ = false;
   void RunCallbacks();
   void DrainNewRequests();
   void LoadPending();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "build_settings.h"
@@ -93,6 +94,24 @@ TEST(FacadeReport, HttpTransportFailsEveryUploadAndKeepsTheRow) {
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded[0]->event_code, "over_http");
   EXPECT_EQ(loaded[0]->params.at("event_code"), "over_http");
+}
+
+}  // namespace
+
+namespace {
+
+// The send cycle's pause is the rule's: never shorter than asked, whatever
+// the sleep of the system rounds to (the lower bound holds on any load).
+TEST(FacadePause, NeverShorterThanAsked) {
+  using Clock = std::chrono::steady_clock;
+  for (int ms : {0, 1, 2, 5, 10}) {
+    for (int round = 0; round < 20; ++round) {
+      const auto start = Clock::now();
+      dovaze::PauseAtLeast(std::chrono::milliseconds(ms));
+      const auto took = Clock::now() - start;
+      ASSERT_GE(took, std::chrono::milliseconds(ms)) << ms << " ms, round " << round;
+    }
+  }
 }
 
 }  // namespace

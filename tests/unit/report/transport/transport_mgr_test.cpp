@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "collector_fixture.h"
@@ -105,6 +107,8 @@ TEST(Transport, EventWhoseInsertMetALockIsStoredLater) {
   TempDir dir;
   dovaze::SetCollectPortForTesting(service.port());
   dovaze::InitSDK(Config(dir.path(), 20000));
+  // The database exists once the worker has set the store up.
+  ASSERT_TRUE(TransportMgr::Instance().HasStore());
   dovaze::SetCommonParams({{"A3", "x"}});
   {
     SQLite::Database other(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
@@ -120,6 +124,76 @@ TEST(Transport, EventWhoseInsertMetALockIsStoredLater) {
                    "'locked_out' AND running = 0"),
             1);
   EXPECT_EQ(RowCount(dir.path()), 1);
+}
+
+// InitSDK does not wait for the store: an installer whose store another
+// holds locked at that moment goes on at once, and the store is set up when
+// the lock goes (waiting in InitSDK, the opening's whole bound passed with
+// the lock held, and the run had no store).
+TEST(Transport, InitReturnsWhileAnotherHoldsTheStoreLocked) {
+  CollectorProcess service;
+  ASSERT_TRUE(service.ok());
+  TempDir dir;
+  dovaze::SetCollectPortForTesting(service.port());
+  dovaze::CloseStore();
+  {
+    SQLite::Database other(report_testing::DbPath(dir.path()),
+                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    other.exec("CREATE TABLE other_side(x)");
+    other.exec("BEGIN EXCLUSIVE");
+    dovaze::InitSDK(Config(dir.path(), 20000));
+    other.exec("COMMIT");
+  }
+  EXPECT_TRUE(TransportMgr::Instance().HasStore());
+  dovaze::SetCommonParams({{"A3", "x"}});
+  dovaze::Report("after_lock", {}, 0);
+  dovaze::Stop();
+  ASSERT_EQ(service.Events().size(), 1u);
+  EXPECT_EQ(RowCount(dir.path()), 0);
+}
+
+// A store set up only after Stop has begun (its opening waited for another
+// installer's lock through the caller's pause) still has its stored rows
+// loaded and sent by that run.
+TEST(Transport, RunWhoseStoreOpensAfterStopBeganSendsTheStoredRows) {
+  TempDir dir;
+  {
+    CollectorProcess down({"--no-listen"});
+    ASSERT_TRUE(down.ok());
+    Cycle(Config(dir.path(), 1000), down.port(), "waiting", 3);
+  }
+  ASSERT_EQ(RowCount(dir.path()), 3);
+  CollectorProcess up;
+  ASSERT_TRUE(up.ok());
+  dovaze::SetCollectPortForTesting(up.port());
+  dovaze::CloseStore();
+  std::mutex lock;
+  std::condition_variable cv;
+  bool held = false;
+  std::thread other([&] {
+    SQLite::Database db(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
+    db.exec("BEGIN EXCLUSIVE");
+    {
+      std::lock_guard guard(lock);
+      held = true;
+    }
+    cv.notify_all();
+    SleepMs(200);
+    db.exec("COMMIT");
+  });
+  {
+    std::unique_lock guard(lock);
+    cv.wait(guard, [&] { return held; });
+  }
+  dovaze::InitSDK(Config(dir.path(), 20000));
+  dovaze::SetCommonParams({{"A3", "x"}});
+  dovaze::Report("own", {}, 0);
+  dovaze::Stop();
+  other.join();
+  EXPECT_EQ(RowCount(dir.path()), 0);
+  auto counts = CountByLogId(up.Events());
+  EXPECT_EQ(counts.size(), 4u);
+  for (const auto& [id, n] : counts) EXPECT_EQ(n, 1) << id;
 }
 
 TEST(Transport, LostAnswerIsTheOnlyDuplicate) {

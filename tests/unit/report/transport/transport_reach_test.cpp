@@ -166,4 +166,50 @@ TEST(TransportReach, OneStoredBatchIsTakenBeforeTheServiceAnswers) {
   if (!observed) GTEST_SKIP() << "every first upload ended before the look";
 }
 
+// Stored rows wait at a run's start for its own first event, and are not
+// even marked running meanwhile: marked, they would be kept from a
+// concurrent installer for nothing. The event then goes first and the rows
+// follow in the same run.
+TEST(TransportReach, StoredRowsAreNotTakenWhileTheRunWaitsForItsOwnEvent) {
+  using Clock = std::chrono::steady_clock;
+  TempDir dir;
+  const dovaze::DovazeConfig config = Config(dir.path(), 20000);
+  {
+    dovaze::StoredConfig() = config;
+    dovaze::RequestStorage store;
+    ASSERT_TRUE(store.Init(dir.path(), config));
+    for (int i = 0; i < 5; ++i) {
+      auto request = dovaze::DovazeRequest::Create(
+          "backlog", "", {{"log_id", "W" + std::to_string(i)}, {"n", std::to_string(i)}});
+      int64_t id = 0;
+      ASSERT_TRUE(store.RecordRequest(request, false, id));
+    }
+    store.ReleaseOwnership();
+  }
+  CollectorProcess up;
+  ASSERT_TRUE(up.ok());
+  dovaze::SetCollectPortForTesting(up.port());
+  const auto start = Clock::now();
+  dovaze::InitSDK(config);
+  dovaze::SetCommonParams({{"A3", "reach-test"}});
+  // Several passes of the worker's loop (each store change wakes it; the
+  // poll is 300 ms), well inside the two seconds the rows wait.
+  SleepMs(400);
+  const int64_t marked =
+      Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE running != 0");
+  const bool in_time = Clock::now() - start < std::chrono::milliseconds(1500);
+  const size_t sent_early = up.Events().size();
+  dovaze::Report("own", {{"n", "own"}}, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  dovaze::Stop();
+  EXPECT_EQ(RowCount(dir.path()), 0);
+  auto counts = testing_collector::CountByLogId(up.Events());
+  EXPECT_EQ(counts.size(), 6u);
+  for (const auto& [id, n] : counts) EXPECT_EQ(n, 1) << id;
+  EXPECT_EQ(up.Events().front().params.at("event_code"), "own");
+  if (!in_time) GTEST_SKIP() << "the look came after the wait could have ended";
+  EXPECT_EQ(marked, 0);
+  EXPECT_EQ(sent_early, 0u);
+}
+
 }  // namespace
