@@ -5,8 +5,9 @@
 # run interleaved, ROUNDS rounds; each figure is the median over the rounds
 # of its installer's wall time less the empty one's in the same round.
 # Prints the ratio beside its goal (the plug-in's cost at most 1.5 times
-# System's). Process start-up under Wine varies by several milliseconds:
-# use enough rounds.
+# System's), then what the DLL adds to a /SOLID lzma installer beside its
+# goal. Process start-up under Wine varies by several milliseconds: use
+# enough rounds.
 # Usage: scripts/bench-load.sh [rounds] [build-dir]   (default 41, build/win32)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,3 +46,11 @@ print(f"Plug-in load under Wine, median of {rounds} interleaved rounds"
 print(f"  one trivial export {ours:7.1f} ms  System::Call once {peer:7.1f} ms  ratio {ratio:5.2f}"
       f"  (goal <= 1.5){'' if ratio <= 1.5 else '  ABOVE GOAL'}")
 PY
+# What the DLL adds to a /SOLID lzma installer: the same installer with and
+# without the trivial export's call.
+makensis -V2 "-XSetCompressor /SOLID lzma" "-DOUT_EXE=$out/floor-lzma.exe" bench/load_installer.nsi
+makensis -V2 "-XSetCompressor /SOLID lzma" "-DOUT_EXE=$out/plugin-lzma.exe" -DZH \
+  "-DPLUGIN_DIR=$build/plugin" bench/load_installer.nsi
+added=$(( $(stat -c %s "$out/plugin-lzma.exe") - $(stat -c %s "$out/floor-lzma.exe") ))
+echo "  in a /SOLID lzma installer the DLL adds $added bytes (goal <= 400000)$(
+  [ "$added" -le 400000 ] || echo '  ABOVE GOAL')"

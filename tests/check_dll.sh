@@ -18,6 +18,13 @@ while read -r name; do
     echo "non-system import: $name"; fail=1
   fi
 done < <(echo "$dump" | awk '/DLL Name:/ {print $3}')
+# These are loaded on the first call that needs them (lazy_imports_win.cpp):
+# imported, they would load with the DLL for every export an installer calls.
+while read -r name; do
+  if echo "$name" | tr 'A-Z' 'a-z' | grep -Eq '^(ws2_32|crypt32|wintrust|iphlpapi|netapi32)\.dll$'; then
+    echo "imported, not loaded on first use: $name"; fail=1
+  fi
+done < <(echo "$dump" | awk '/DLL Name:/ {print $3}')
 actual=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^[[:space:]]+\[ *[0-9]+\]/ {print $NF}' | sort)
 want=$(grep -v '^#' "$list" | awk 'NF {print $1}' | sort)
 if [ "$actual" != "$want" ]; then
@@ -26,10 +33,14 @@ if [ "$actual" != "$want" ]; then
   fail=1
 fi
 echo "imports: $(echo "$dump" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"
-# The DLL ships inside every installer: its size is a product figure (budget
-# 940,000 bytes stripped, each machine; the aim is 900,000), printed here and
-# by scripts/test.sh.
-budget=940000
+# The DLL ships inside every installer: its size is a product figure, printed
+# here and by scripts/test.sh. Budgets, stripped: x86 896,000 bytes (it is
+# 892,416; the aim of 900,000 is met), amd64 940,000 (the aim is 900,000; its
+# link does not yet drop the dead code that unwind entries keep).
+case $objdump in
+  i686-*) budget=896000 ;;
+  *) budget=940000 ;;
+esac
 size=$(stat -c %s "$dll")
 echo "machine: ${objdump%%-w64-*}, size: $size bytes ($(basename "$dll"), budget $budget)"
 [ "$size" -le "$budget" ] || { echo "the DLL is over its budget of $budget bytes"; fail=1; }
