@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "common/text.h"
 #include "report/base/module_pin.h"
@@ -30,6 +31,66 @@ void CopyTruncated(char* dest, size_t limit, const char* src) {
 // that fails leaves the log as it is, to grow until a later try.
 void RotateFile(FILE* file, const std::wstring& path) {
   MoveOpenLogFile(file, path, path + L".bak");
+}
+
+// Held by one batch's writer, in whichever process: the append at the current
+// end, the size check and the rotation it decides are one step. Two
+// installers appending at once would otherwise both write at the end they
+// saw, one over the other, and two rotations could cross.
+constexpr auto kLockWait = std::chrono::seconds(1);
+
+class BatchLock {
+ public:
+  explicit BatchLock(FILE* file) : file_(file) {
+    // Bounded: an installer's unload waits for this thread, so a writer that
+    // holds the lock too long (stopped in a debugger, say) costs it ordering,
+    // never time. A killed holder's lock is released with its handles.
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (!(held_ = TryLockLogFile(file_)) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!held_) NoteUnlockedWrite();
+  }
+  ~BatchLock() { Release(); }
+  BatchLock(const BatchLock&) = delete;
+  BatchLock& operator=(const BatchLock&) = delete;
+  void Release() {
+    if (held_) UnlockLogFile(file_);
+    held_ = false;
+  }
+
+ private:
+  FILE* file_;
+  bool held_ = false;
+};
+
+// Puts text at the end of the log now at path and rotates it once past its
+// size. file is the stream to write next (nullptr when none could be opened),
+// kept current even when a step throws. When another installer has rotated
+// the file this one holds, the text goes to the new log, never into the
+// backup, which a later rotation would replace.
+// reopen: after a rotation, open the new log (not for the end line).
+void AppendBatch(FILE*& file, const std::wstring& path, std::string_view text, bool reopen) {
+  std::optional<BatchLock> lock;
+  lock.emplace(file);
+  // A few tries: each new file could have been rotated before it was locked.
+  for (int tries = 0; tries < 4 && !IsLogFileAt(file, path); ++tries) {
+    FILE* current = OpenLogFile(path);
+    if (!current) break;  // written where it was: kept until that is rotated
+    lock.reset();
+    std::fclose(file);
+    file = current;
+    lock.emplace(file);
+  }
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fflush(file);
+  if (std::ftell(file) > kRotateSize) {
+    RotateFile(file, path);
+    lock.reset();
+    std::fclose(file);
+    file = nullptr;
+    // Never emptied: another installer's lines may already be in it.
+    if (reopen) file = OpenLogFile(path);
+  }
 }
 
 // The process-wide logger; never freed, so that a late record racing the
@@ -177,23 +238,17 @@ void Logger::WriterLoop() {
         while (!stop_ && queue_.empty()) cv_.wait_for(lock, std::chrono::seconds(1));
         batch.swap(queue_);
       }
-      for (auto& entry : batch) {
-        if (!file) continue;
-        std::string line = FormatLogLine(*entry);
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fflush(file);
-        ++lines_written_;
+      if (file && !batch.empty()) {
+        // Formatted first: the lock is held for the write alone.
+        std::string text;
+        for (auto& entry : batch) text += FormatLogLine(*entry);
+        // Rotated before a stop is looked at: lines that come after the one
+        // that crossed the size go to the new file whether or not a stop is
+        // pending.
+        AppendBatch(file, path_, text, true);
+        lines_written_ += batch.size();
       }
       batch.clear();
-      // Rotated before a stop is looked at: lines that come after the one that
-      // crossed the size go to the new file whether or not a stop is pending.
-      if (file && std::ftell(file) > kRotateSize) {
-        RotateFile(file, path_);
-        std::fclose(file);
-        file = nullptr;
-        // Never emptied: another installer's lines may already be in it.
-        file = OpenLogFile(path_);
-      }
       if (stop_) {
         // Lines submitted while the last batch was written still go out.
         std::lock_guard lock(mutex_);
@@ -206,12 +261,10 @@ void Logger::WriterLoop() {
   }
   if (file) {
     try {
-      std::string end = FormatEndLine(LocalTimeNow());
-      std::fwrite(end.data(), 1, end.size(), file);
-      if (std::ftell(file) > kRotateSize) RotateFile(file, path_);
+      AppendBatch(file, path_, FormatEndLine(LocalTimeNow()), false);
     } catch (...) {
     }
-    std::fclose(file);
+    if (file) std::fclose(file);
   }
 }
 
