@@ -37,17 +37,22 @@ void RotateFile(FILE* file, const std::wstring& path) {
 // end, the size check and the rotation it decides are one step. Two
 // installers appending at once would otherwise both write at the end they
 // saw, one over the other, and two rotations could cross.
-constexpr auto kLockWait = std::chrono::seconds(1);
+//
+// The wait is bounded: an installer's unload waits for this thread, so a
+// holder that keeps the lock (stopped in a debugger, say) costs the log its
+// ordering, never the installer its time. After one wait ran out, the next
+// ones are short until the lock is had again. A killed holder's lock goes
+// with its handles.
+constexpr auto kLockWait = std::chrono::milliseconds(1000);
+constexpr auto kLockWaitAfterTimeout = std::chrono::milliseconds(50);
 
 class BatchLock {
  public:
-  explicit BatchLock(FILE* file) : file_(file) {
-    // Bounded: an installer's unload waits for this thread, so a writer that
-    // holds the lock too long (stopped in a debugger, say) costs it ordering,
-    // never time. A killed holder's lock is released with its handles.
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  BatchLock(FILE* file, std::chrono::milliseconds& wait) : file_(file) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!(held_ = TryLockLogFile(file_)) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait = held_ ? kLockWait : kLockWaitAfterTimeout;
     if (!held_) NoteUnlockedWrite();
   }
   ~BatchLock() { Release(); }
@@ -69,9 +74,11 @@ class BatchLock {
 // the file this one holds, the text goes to the new log, never into the
 // backup, which a later rotation would replace.
 // reopen: after a rotation, open the new log (not for the end line).
-void AppendBatch(FILE*& file, const std::wstring& path, std::string_view text, bool reopen) {
+// wait: the lock's bound, kept by the caller from batch to batch.
+void AppendBatch(FILE*& file, const std::wstring& path, std::string_view text, bool reopen,
+                 std::chrono::milliseconds& wait) {
   std::optional<BatchLock> lock;
-  lock.emplace(file);
+  lock.emplace(file, wait);
   // A few tries: each new file could have been rotated before it was locked.
   for (int tries = 0; tries < 4 && !IsLogFileAt(file, path); ++tries) {
     FILE* current = OpenLogFile(path);
@@ -79,7 +86,7 @@ void AppendBatch(FILE*& file, const std::wstring& path, std::string_view text, b
     lock.reset();
     std::fclose(file);
     file = current;
-    lock.emplace(file);
+    lock.emplace(file, wait);
   }
   std::fwrite(text.data(), 1, text.size(), file);
   std::fflush(file);
@@ -226,6 +233,7 @@ void Logger::WriterLoop() {
   // the queue waiting. What cannot be written (no memory for a line, a file
   // that cannot be opened) is lost, as with an unwritable file.
   FILE* file = nullptr;
+  auto lock_wait = kLockWait;
   try {
     file = OpenLogFile(path_);
   } catch (...) {
@@ -245,7 +253,7 @@ void Logger::WriterLoop() {
         // Rotated before a stop is looked at: lines that come after the one
         // that crossed the size go to the new file whether or not a stop is
         // pending.
-        AppendBatch(file, path_, text, true);
+        AppendBatch(file, path_, text, true, lock_wait);
         lines_written_ += batch.size();
       }
       batch.clear();
@@ -261,7 +269,7 @@ void Logger::WriterLoop() {
   }
   if (file) {
     try {
-      AppendBatch(file, path_, FormatEndLine(LocalTimeNow()), false);
+      AppendBatch(file, path_, FormatEndLine(LocalTimeNow()), false, lock_wait);
     } catch (...) {
     }
     if (file) std::fclose(file);

@@ -294,6 +294,32 @@ void CheckText(std::string_view text, LogCheck& check) {
   }
 }
 
+// "" when every writer's lines 0..lines-1 are there once each and in order,
+// every line is whole and each writer has its start and end line; else what
+// was wrong.
+std::string Verdict(const LogCheck& check, int writers, int lines) {
+  int lost = 0, twice = 0, out_of_order = 0;
+  for (const auto& seen : check.seen) {
+    std::vector<int> count(size_t(lines), 0);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i] < lines) ++count[size_t(seen[i])];
+      if (i > 0 && seen[i] <= seen[i - 1]) ++out_of_order;
+    }
+    for (int c : count) {
+      if (c == 0) ++lost;
+      if (c > 1) twice += c - 1;
+    }
+  }
+  if (lost == 0 && twice == 0 && out_of_order == 0 && check.bad.empty() &&
+      check.starts == writers && check.ends == writers)
+    return "";
+  std::ostringstream out;
+  out << lost << " lost, " << twice << " twice, " << out_of_order << " out of order, "
+      << check.bad.size() << "+ broken (first: " << (check.bad.empty() ? "" : check.bad[0]) << "), "
+      << check.starts << " start and " << check.ends << " end lines";
+  return out.str();
+}
+
 // Installers (and an uninstaller) running at once append to one log, and one
 // of them rotates it while the others write: every line of every process is
 // found whole, exactly once and in its order, in the log or its backup, and
@@ -330,28 +356,38 @@ TEST(ClientLogWriter, ProcessesAppendingAtOnceLoseNoLine) {
     check.seen.resize(kWriters);
     CheckText(std::string_view(backup).substr(filler.size()), check);
     CheckText(ReadAll(path), check);
-    int lost = 0, twice = 0, out_of_order = 0;
-    for (int w = 0; w < kWriters; ++w) {
-      std::vector<int> count(kLines, 0);
-      const auto& seen = check.seen[size_t(w)];
-      for (size_t i = 0; i < seen.size(); ++i) {
-        if (seen[i] < kLines) ++count[size_t(seen[i])];
-        if (i > 0 && seen[i] <= seen[i - 1]) ++out_of_order;
-      }
-      for (int c : count) {
-        if (c == 0) ++lost;
-        if (c > 1) twice += c - 1;
-      }
-    }
-    const bool ok = lost == 0 && twice == 0 && out_of_order == 0 && check.bad.empty() &&
-                    check.starts == kWriters && check.ends == kWriters;
-    if (!ok) ++failed_rounds;
-    EXPECT_TRUE(ok) << "round " << round << ": " << lost << " lost, " << twice << " twice, "
-                    << out_of_order << " out of order, " << check.bad.size()
-                    << "+ broken (first: " << (check.bad.empty() ? "" : check.bad[0]) << "), "
-                    << check.starts << " start and " << check.ends << " end lines";
+    const std::string verdict = Verdict(check, kWriters, kLines);
+    if (!verdict.empty()) ++failed_rounds;
+    EXPECT_EQ(verdict, "") << "round " << round;
   }
   EXPECT_EQ(failed_rounds, 0) << "of " << rounds << " rounds";
+}
+
+// A holder that keeps the lock (a process stopped in a debugger) holds no
+// installer: the writer waits a bounded time, then writes anyway, and its
+// lines all reach the file.
+TEST(ClientLogWriter, ALockKeptByAnotherProcessDelaysButLosesNoLine) {
+  constexpr int kLines = 200;
+  TempDir dir;
+  const std::string path = dir.File("dovaze_report.log");
+  FILE* holder = minilib::OpenLogFile(zh::Utf8ToWide(path));
+  ASSERT_NE(holder, nullptr);
+  ASSERT_TRUE(minilib::TryLockLogFile(holder));
+  std::ofstream(dir.File("go")) << "go";
+  long long child =
+      client_log_testing::StartSelf("ClientLogWriterChild.WritesNumberedLines", kWriterVariable,
+                                    dir.path() + "|0|" + std::to_string(kLines));
+  ASSERT_NE(child, 0);
+  // Bounded: a writer that waited for ever would be ended here and fail.
+  EXPECT_EQ(client_log_testing::WaitSelf(child, 120), 0);
+  // Read once closed: the writer's own handle, which may rename the file,
+  // keeps a reader that does not share deletion out on Windows.
+  minilib::UnlockLogFile(holder);
+  std::fclose(holder);
+  LogCheck check;
+  check.seen.resize(1);
+  CheckText(ReadAll(path), check);
+  EXPECT_EQ(Verdict(check, 1, kLines), "");
 }
 
 // Lines queued while the writer works through its last batch at Stop still
