@@ -29,8 +29,10 @@ void CopyTruncated(char* dest, size_t limit, const char* src) {
 // once, and the file at the name may be a new one another installer started
 // (its lines would become the backup and the old log would be lost). A move
 // that fails leaves the log as it is, to grow until a later try.
+std::wstring BackupPath(const std::wstring& path) { return path + L".bak"; }
+
 void RotateFile(FILE* file, const std::wstring& path) {
-  MoveOpenLogFile(file, path, path + L".bak");
+  MoveOpenLogFile(file, path, BackupPath(path));
 }
 
 // Held by one batch's writer, in whichever process: the append at the current
@@ -40,9 +42,9 @@ void RotateFile(FILE* file, const std::wstring& path) {
 //
 // The wait is bounded: an installer's unload waits for this thread, so a
 // holder that keeps the lock (stopped in a debugger, say) costs the log its
-// ordering, never the installer its time. After one wait ran out, the next
-// ones are short until the lock is had again. A killed holder's lock goes
-// with its handles.
+// safety for the batches written without it, never the installer its time.
+// After one wait ran out, the next ones are short until the lock is had
+// again. A killed holder's lock goes with its handles.
 constexpr auto kLockWait = std::chrono::milliseconds(1000);
 constexpr auto kLockWaitAfterTimeout = std::chrono::milliseconds(50);
 
@@ -71,8 +73,10 @@ class BatchLock {
 // Puts text at the end of the log now at path and rotates it once past its
 // size. file is the stream to write next (nullptr when none could be opened),
 // kept current even when a step throws. When another installer has rotated
-// the file this one holds, the text goes to the new log, never into the
-// backup, which a later rotation would replace.
+// the file this one holds, the text goes to the new log, not into the backup,
+// which a later rotation would replace (unless the new one cannot be opened).
+// A file removed or moved anywhere else (its folder emptied by an uninstaller,
+// say) is written where it is: nothing is created at the name for it.
 // reopen: after a rotation, open the new log (not for the end line).
 // wait: the lock's bound, kept by the caller from batch to batch.
 void AppendBatch(FILE*& file, const std::wstring& path, std::string_view text, bool reopen,
@@ -80,7 +84,8 @@ void AppendBatch(FILE*& file, const std::wstring& path, std::string_view text, b
   std::optional<BatchLock> lock;
   lock.emplace(file, wait);
   // A few tries: each new file could have been rotated before it was locked.
-  for (int tries = 0; tries < 4 && !IsLogFileAt(file, path); ++tries) {
+  const std::wstring backup = BackupPath(path);
+  for (int tries = 0; tries < 4 && !IsLogFileAt(file, path) && IsLogFileAt(file, backup); ++tries) {
     FILE* current = OpenLogFile(path);
     if (!current) break;  // written where it was: kept until that is rotated
     lock.reset();
