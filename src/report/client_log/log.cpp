@@ -83,9 +83,16 @@ void AppendBatch(FILE*& file, const std::wstring& path, std::string_view text, b
                  std::chrono::milliseconds& wait) {
   std::optional<BatchLock> lock;
   lock.emplace(file, wait);
-  // A few tries: each new file could have been rotated before it was locked.
+  // Only a log past its size is ever rotated: below it, the name is not
+  // looked up for each batch (nor at the end line, which can come as the
+  // process's objects are being destroyed).
   const std::wstring backup = BackupPath(path);
-  for (int tries = 0; tries < 4 && !IsLogFileAt(file, path) && IsLogFileAt(file, backup); ++tries) {
+  auto rotated_away = [&] {
+    return std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) > kRotateSize &&
+           !IsLogFileAt(file, path) && IsLogFileAt(file, backup);
+  };
+  // A few tries: each new file could have been rotated before it was locked.
+  for (int tries = 0; tries < 4 && rotated_away(); ++tries) {
     FILE* current = OpenLogFile(path);
     if (!current) break;  // written where it was: kept until that is rotated
     lock.reset();
