@@ -687,7 +687,7 @@ ROTATE_BYTES = 8388608
 def log_rotation_round(row, rep, mark):
     """The client log just under its rotation size, then 6 installers at
     once: whichever rotates, the old lines stay in the backup and every
-    process's lines are in one of the two files."""
+    process's start and end line is in one of the two files, once."""
     row.upgrade.mkdir(parents=True, exist_ok=True)
     log_path = row.upgrade / "dovaze_report.log"
     bak = Path(str(log_path) + ".bak")
@@ -702,18 +702,23 @@ def log_rotation_round(row, rep, mark):
     text = ""
     for p in (bak, log_path):
         try:
-            text += p.read_text(errors="replace")
+            # As stored: line ends are counted.
+            text += p.read_bytes().decode("utf-8", errors="replace")
         except OSError:
             pass
-    # Each process's first line, counted for the note: lines that processes
-    # append at the same moment can still land on one offset (seen: 5 of 6).
-    starts = text.count("Start...")
-    ends = text.count("End...")
+    # Each process's first and last line, each once: lines that processes
+    # appended at the same moment could land on one offset, one over the
+    # other (seen: 5 of 6).
+    starts = text.count("] Start...\r\n")
+    ends = text.count(" End...\r\n")
     row.notes.append(f"backup {'made' if bak.exists() else 'missing'}; old lines "
                      f"{'kept' if marker in text else 'LOST'}; start lines {starts}, end lines "
                      f"{ends}, of {len(runs)} installers")
     if marker not in text or not bak.exists():
         row.failures.append("client log lost its old lines at rotation")
+    if starts != len(runs) or ends != len(runs):
+        row.failures.append(f"client log lost lines of installers at once: {starts} start and "
+                            f"{ends} end lines of {len(runs)}")
 
 
 LIMIT_KINDS = {

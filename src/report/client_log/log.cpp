@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "common/text.h"
 #include "report/base/module_pin.h"
@@ -28,8 +29,87 @@ void CopyTruncated(char* dest, size_t limit, const char* src) {
 // once, and the file at the name may be a new one another installer started
 // (its lines would become the backup and the old log would be lost). A move
 // that fails leaves the log as it is, to grow until a later try.
+std::wstring BackupPath(const std::wstring& path) { return path + L".bak"; }
+
 void RotateFile(FILE* file, const std::wstring& path) {
-  MoveOpenLogFile(file, path, path + L".bak");
+  MoveOpenLogFile(file, path, BackupPath(path));
+}
+
+// Held by one batch's writer, in whichever process: the append at the current
+// end, the size check and the rotation it decides are one step. Two
+// installers appending at once would otherwise both write at the end they
+// saw, one over the other, and two rotations could cross.
+//
+// The wait is bounded: an installer's unload waits for this thread, so a
+// holder that keeps the lock (stopped in a debugger, say) costs the log its
+// safety for the batches written without it, never the installer its time.
+// After one wait ran out, the next ones are short until the lock is had
+// again. A killed holder's lock goes with its handles.
+constexpr auto kLockWait = std::chrono::milliseconds(1000);
+constexpr auto kLockWaitAfterTimeout = std::chrono::milliseconds(50);
+
+class BatchLock {
+ public:
+  BatchLock(FILE* file, std::chrono::milliseconds& wait) : file_(file) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!(held_ = TryLockLogFile(file_)) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait = held_ ? kLockWait : kLockWaitAfterTimeout;
+    if (!held_) NoteUnlockedWrite();
+  }
+  ~BatchLock() { Release(); }
+  BatchLock(const BatchLock&) = delete;
+  BatchLock& operator=(const BatchLock&) = delete;
+  void Release() {
+    if (held_) UnlockLogFile(file_);
+    held_ = false;
+  }
+
+ private:
+  FILE* file_;
+  bool held_ = false;
+};
+
+// Puts text at the end of the log now at path and rotates it once past its
+// size. file is the stream to write next (nullptr when none could be opened),
+// kept current even when a step throws. When another installer has rotated
+// the file this one holds, the text goes to the new log, not into the backup,
+// which a later rotation would replace (unless the new one cannot be opened).
+// A file removed or moved anywhere else (its folder emptied by an uninstaller,
+// say) is written where it is: nothing is created at the name for it.
+// reopen: after a rotation, open the new log (not for the end line).
+// wait: the lock's bound, kept by the caller from batch to batch.
+void AppendBatch(FILE*& file, const std::wstring& path, std::string_view text, bool reopen,
+                 std::chrono::milliseconds& wait) {
+  std::optional<BatchLock> lock;
+  lock.emplace(file, wait);
+  // Only a log past its size is ever rotated: below it, the name is not
+  // looked up for each batch (nor at the end line, which can come as the
+  // process's objects are being destroyed).
+  const std::wstring backup = BackupPath(path);
+  auto rotated_away = [&] {
+    return std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) > kRotateSize &&
+           !IsLogFileAt(file, path) && IsLogFileAt(file, backup);
+  };
+  // A few tries: each new file could have been rotated before it was locked.
+  for (int tries = 0; tries < 4 && rotated_away(); ++tries) {
+    FILE* current = OpenLogFile(path);
+    if (!current) break;  // written where it was: kept until that is rotated
+    lock.reset();
+    std::fclose(file);
+    file = current;
+    lock.emplace(file, wait);
+  }
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fflush(file);
+  if (std::ftell(file) > kRotateSize) {
+    RotateFile(file, path);
+    lock.reset();
+    std::fclose(file);
+    file = nullptr;
+    // Never emptied: another installer's lines may already be in it.
+    if (reopen) file = OpenLogFile(path);
+  }
 }
 
 // The process-wide logger; never freed, so that a late record racing the
@@ -165,6 +245,7 @@ void Logger::WriterLoop() {
   // the queue waiting. What cannot be written (no memory for a line, a file
   // that cannot be opened) is lost, as with an unwritable file.
   FILE* file = nullptr;
+  auto lock_wait = kLockWait;
   try {
     file = OpenLogFile(path_);
   } catch (...) {
@@ -177,23 +258,17 @@ void Logger::WriterLoop() {
         while (!stop_ && queue_.empty()) cv_.wait_for(lock, std::chrono::seconds(1));
         batch.swap(queue_);
       }
-      for (auto& entry : batch) {
-        if (!file) continue;
-        std::string line = FormatLogLine(*entry);
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fflush(file);
-        ++lines_written_;
+      if (file && !batch.empty()) {
+        // Formatted first: the lock is held for the write alone.
+        std::string text;
+        for (auto& entry : batch) text += FormatLogLine(*entry);
+        // Rotated before a stop is looked at: lines that come after the one
+        // that crossed the size go to the new file whether or not a stop is
+        // pending.
+        AppendBatch(file, path_, text, true, lock_wait);
+        lines_written_ += batch.size();
       }
       batch.clear();
-      // Rotated before a stop is looked at: lines that come after the one that
-      // crossed the size go to the new file whether or not a stop is pending.
-      if (file && std::ftell(file) > kRotateSize) {
-        RotateFile(file, path_);
-        std::fclose(file);
-        file = nullptr;
-        // Never emptied: another installer's lines may already be in it.
-        file = OpenLogFile(path_);
-      }
       if (stop_) {
         // Lines submitted while the last batch was written still go out.
         std::lock_guard lock(mutex_);
@@ -206,12 +281,10 @@ void Logger::WriterLoop() {
   }
   if (file) {
     try {
-      std::string end = FormatEndLine(LocalTimeNow());
-      std::fwrite(end.data(), 1, end.size(), file);
-      if (std::ftell(file) > kRotateSize) RotateFile(file, path_);
+      AppendBatch(file, path_, FormatEndLine(LocalTimeNow()), false, lock_wait);
     } catch (...) {
     }
-    std::fclose(file);
+    if (file) std::fclose(file);
   }
 }
 

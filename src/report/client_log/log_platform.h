@@ -25,5 +25,18 @@ FILE* OpenLogFile(const std::wstring& path);
 // that file is still the one named path: another installer may have moved it
 // already, and the file at path is then a new log. False when not moved.
 bool MoveOpenLogFile(FILE* file, const std::wstring& path, const std::wstring& backup);
+// Whether the stream's file is still the one named path (not moved away by
+// another installer's rotation, nor removed).
+bool IsLogFileAt(FILE* file, const std::wstring& path);
+
+// The lock every writer of the file, in any process, holds while it appends a
+// batch and decides on rotation. Taken on the open file itself, so it moves
+// with the file when another writer renames it. Never waits: false when
+// another writer holds it. Two streams of one process exclude each other too.
+bool TryLockLogFile(FILE* file);
+void UnlockLogFile(FILE* file);
+// Tells a debugger, never the log itself, that a batch went out without the
+// lock.
+void NoteUnlockedWrite();
 
 }  // namespace minilib

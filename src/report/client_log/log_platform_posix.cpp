@@ -1,3 +1,4 @@
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -38,13 +39,26 @@ FILE* OpenLogFile(const std::wstring& path) {
   return std::fopen(zh::WideToUtf8(path).c_str(), "ab");
 }
 
-bool MoveOpenLogFile(FILE* file, const std::wstring& path, const std::wstring& backup) {
+bool IsLogFileAt(FILE* file, const std::wstring& path) {
   struct stat open {
   }, named{};
-  std::string from = zh::WideToUtf8(path);
-  if (fstat(fileno(file), &open) != 0 || stat(from.c_str(), &named) != 0) return false;
-  if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) return false;
-  return std::rename(from.c_str(), zh::WideToUtf8(backup).c_str()) == 0;
+  if (fstat(fileno(file), &open) != 0 || stat(zh::WideToUtf8(path).c_str(), &named) != 0)
+    return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
+
+bool MoveOpenLogFile(FILE* file, const std::wstring& path, const std::wstring& backup) {
+  if (!IsLogFileAt(file, path)) return false;
+  return std::rename(zh::WideToUtf8(path).c_str(), zh::WideToUtf8(backup).c_str()) == 0;
+}
+
+// flock, not fcntl: its lock belongs to the open file, so two loggers of one
+// process exclude each other, and closing another descriptor of the file does
+// not drop it.
+bool TryLockLogFile(FILE* file) { return flock(fileno(file), LOCK_EX | LOCK_NB) == 0; }
+
+void UnlockLogFile(FILE* file) { flock(fileno(file), LOCK_UN); }
+
+void NoteUnlockedWrite() {}
 
 }  // namespace minilib
