@@ -52,6 +52,26 @@ LocalTime NowLocal() {
 uint32_t CurrentPid() { return GetCurrentProcessId(); }
 uint32_t CurrentTid() { return GetCurrentThreadId(); }
 
+namespace {
+
+// The debugger output reaches an attached debugger or a listener that has put
+// up its buffer (the event below), and nothing else: with neither, the output
+// would only cost its round through the system's exception dispatch, which
+// under Wine is most of an echoed line's cost. Asked at every line, so that a
+// listener started in mid-run hears what follows.
+bool DebugOutputHeard() {
+  if (IsDebuggerPresent()) return true;
+  for (const wchar_t* name : {L"DBWIN_BUFFER_READY", L"Global\\DBWIN_BUFFER_READY"}) {
+    if (HANDLE ready = OpenEventW(SYNCHRONIZE, FALSE, name)) {
+      CloseHandle(ready);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void EchoLine(const std::string& line) {
   // One write per line: the C runtime leaves its standard output unbuffered
   // where that is a character device (a console, NUL), and its stream calls
@@ -60,7 +80,7 @@ void EchoLine(const std::string& line) {
   // first, to keep the order of the output.
   std::fflush(stdout);
   _write(_fileno(stdout), line.data(), unsigned(line.size()));
-  OutputDebugStringA(line.c_str());
+  if (DebugOutputHeard()) OutputDebugStringA(line.c_str());
 }
 
 bool CreateDirectories(const std::wstring& folder) {
