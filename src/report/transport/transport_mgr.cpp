@@ -169,11 +169,15 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
     throw;
   }
   worker_cv_.notify_all();
-  // Not waiting for the store: the caller's events queue until the worker
-  // has it, and Stop's wait covers their recording. Waiting here cost each
-  // call the worker's wake-up and the store's resumption (0.3 to 0.7 ms
-  // under Wine) on the installer's thread. If meanwhile throws, the run is
-  // started all the same, and Stop ends it.
+  // Returns (or throws, if meanwhile does) only once the store is set up:
+  // the run is started either way, and Stop ends it. Not waiting here saved
+  // the call 0.3 to 0.7 ms under Wine, but while another process held the
+  // store, the events of every call after the first then waited for the
+  // worker's opening past the call's stop wait, and were lost at the end.
+  struct AwaitStore {
+    ManualResetEvent& ready;
+    ~AwaitStore() { ready.Wait(); }
+  } await_store{storage_ready_};
   if (meanwhile) meanwhile();
 }
 

@@ -126,11 +126,9 @@ TEST(Transport, EventWhoseInsertMetALockIsStoredLater) {
   EXPECT_EQ(RowCount(dir.path()), 1);
 }
 
-// InitSDK does not wait for the store: an installer whose store another
-// holds locked at that moment goes on at once, and the store is set up when
-// the lock goes (waiting in InitSDK, the opening's whole bound passed with
-// the lock held, and the run had no store).
-TEST(Transport, InitReturnsWhileAnotherHoldsTheStoreLocked) {
+// A run whose store another process holds locked through the whole opening
+// has no store, and its event still reaches the service (from memory).
+TEST(Transport, EventOfARunWhoseStoreAnotherHeldLockedIsDelivered) {
   CollectorProcess service;
   ASSERT_TRUE(service.ok());
   TempDir dir;
@@ -142,14 +140,13 @@ TEST(Transport, InitReturnsWhileAnotherHoldsTheStoreLocked) {
     other.exec("CREATE TABLE other_side(x)");
     other.exec("BEGIN EXCLUSIVE");
     dovaze::InitSDK(Config(dir.path(), 20000));
+    EXPECT_FALSE(TransportMgr::Instance().HasStore());
     other.exec("COMMIT");
   }
-  EXPECT_TRUE(TransportMgr::Instance().HasStore());
   dovaze::SetCommonParams({{"A3", "x"}});
   dovaze::Report("after_lock", {}, 0);
   dovaze::Stop();
   ASSERT_EQ(service.Events().size(), 1u);
-  EXPECT_EQ(RowCount(dir.path()), 0);
 }
 
 // A store set up only after Stop has begun (its opening waited for another
