@@ -29,7 +29,10 @@ verdict() {  # verdict RC LOG
 # code of one of those threads, or its launcher with a fault of its own
 # (seen: 0, 1 after "wine client error", 2, 53 and a segmentation fault,
 # about once in 150 rounds on a loaded machine, with this plug-in and with one
-# whose exit runs none of its code).
+# whose exit runs none of its code); and the exiting thread can deadlock in
+# Wine's own NtTerminateProcess, a signal handler waiting for a lock of the
+# server call it interrupted (seen once in about 1,500 rounds, with no frame
+# of this plug-in on any thread).
 again=0
 for i in $(seq 0 $((rounds - 1))); do
   ms=$((i * ${ZH_EXIT_SPAN:-320} / rounds))
