@@ -289,10 +289,13 @@ bool EnsureRemoveDirectory(const std::wstring& path, const std::vector<std::wstr
     case Reached::kLink:
       ZH_LOG(log::kError) << "path is a link: " << path;
       return false;
-    case Reached::kFailed:
+    case Reached::kFailed: {
+      // Read before anything is logged: writing a line can change it.
+      const uint32_t error = GetLastError();
       ZH_LOG(log::kInfo) << "removing directory: " << path;
-      ZH_LOG(log::kError) << "find failed: " << uint32_t(GetLastError());
+      ZH_LOG(log::kError) << "find failed: " << error;
       return false;
+    }
     case Reached::kOk:
       break;
   }
