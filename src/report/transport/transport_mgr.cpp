@@ -336,7 +336,9 @@ void TransportMgr::Run() {
 bool TransportMgr::Pass() {
   RunCallbacks();
   StoreUnstored();
-  if (running_) DrainNewRequests();
+  // Taken in even once Stop has begun: the load that Stop may still make
+  // must find the run's own events ahead of the stored rows.
+  DrainNewRequests();
   // The run's own events are handed out before the load: its event's upload
   // need not wait for the reading of stored rows, which then overlaps it.
   DispatchReady();

@@ -85,6 +85,26 @@ TEST(TransportReach, OwnEventIsTriedBeforeAnyStoredRow) {
   }
 }
 
+// The same when Stop comes before the worker has taken the event in (a loaded
+// machine, or no pause at all): the stored rows loaded at Stop still go
+// after it.
+TEST(TransportReach, OwnEventIsTriedFirstWhenStopComesAtOnce) {
+  TempDir dir;
+  CollectorProcess down({"--no-listen"});
+  ASSERT_TRUE(down.ok());
+  Cycle(Config(dir.path(), 1000), down.port(), 5);
+  ASSERT_EQ(RowCount(dir.path()), 5);
+  for (int run = 0; run < 10; ++run) {
+    dovaze::InitSDK(Config(dir.path(), 1000));
+    dovaze::SetCommonParams({{"A3", "reach-test"}});
+    dovaze::Report("reach", {{"n", "at once"}}, 0);
+    dovaze::Stop();
+    ASSERT_EQ(RowCount(dir.path()), 6 + run) << run;
+    ASSERT_EQ(Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE report_count != 0"), 1)
+        << run;
+  }
+}
+
 TEST(TransportReach, ReachableServiceGetsTheFirstBatchAndTheNewEventInOneCycle) {
   TempDir dir;
   {
