@@ -23,12 +23,13 @@ using testing_collector::CollectorProcess;
 using testing_collector::SleepMs;
 using testing_collector::TempDir;
 
-void Cycle(const dovaze::DovazeConfig& config, int port, int events) {
+// One send cycle; the plug-in pauses 10 ms before Stop.
+void Cycle(const dovaze::DovazeConfig& config, int port, int events, int pause_ms = 10) {
   dovaze::SetCollectPortForTesting(port);
   dovaze::InitSDK(config);
   dovaze::SetCommonParams({{"A3", "reach-test"}});
   for (int i = 0; i < events; ++i) dovaze::Report("reach", {{"n", std::to_string(i)}}, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
   dovaze::Stop();
 }
 
@@ -95,10 +96,7 @@ TEST(TransportReach, OwnEventIsTriedFirstWhenStopComesAtOnce) {
   Cycle(Config(dir.path(), 1000), down.port(), 5);
   ASSERT_EQ(RowCount(dir.path()), 5);
   for (int run = 0; run < 10; ++run) {
-    dovaze::InitSDK(Config(dir.path(), 1000));
-    dovaze::SetCommonParams({{"A3", "reach-test"}});
-    dovaze::Report("reach", {{"n", "at once"}}, 0);
-    dovaze::Stop();
+    Cycle(Config(dir.path(), 1000), down.port(), 1, /*pause_ms=*/0);
     ASSERT_EQ(RowCount(dir.path()), 6 + run) << run;
     ASSERT_EQ(Scalar(dir.path(), "SELECT COUNT(*) FROM dovaze_events WHERE report_count != 0"), 1)
         << run;
