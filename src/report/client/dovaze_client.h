@@ -15,8 +15,8 @@
 namespace dovaze {
 
 // meanwhile runs on the caller's thread while the store is set up: work the
-// caller has to do before SetCommonParams anyway. Returns without waiting
-// for the store.
+// caller has to do before SetCommonParams anyway. Returns once the store is
+// set up, or its opening has given up.
 void InitSDK(const DovazeConfig& config, const std::function<void()>& meanwhile = {});
 // Computes the device id SetCommonParams adds when its fields lack "A3",
 // so that it is ready by then (a meanwhile of InitSDK).

@@ -181,11 +181,6 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
   if (meanwhile) meanwhile();
 }
 
-bool TransportMgr::HasStore() {
-  if (!stopped_) storage_ready_.Wait();
-  return has_store_;
-}
-
 void TransportMgr::Enqueue(std::shared_ptr<DovazeRequest> request) {
   {
     std::lock_guard lock(queue_lock_);
@@ -356,7 +351,6 @@ bool TransportMgr::Pass() {
         !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0 && !load_deferred_;
     wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
   } else {
-    DrainNewRequests();
     if (pending_.empty() && in_flight_.empty()) {
       drained_.Set();
       return false;

@@ -29,7 +29,8 @@ class TransportMgr {
   ~TransportMgr();
 
   // meanwhile: work of the caller's that runs on its thread while the
-  // worker sets up the store. Returns without waiting for the store.
+  // worker sets up the store. Returns once the store is set up, or its
+  // opening has given up (the run then has none).
   void Start(const std::function<void()>& meanwhile = {});
   void Enqueue(std::shared_ptr<DovazeRequest> request);
   void Stop();
@@ -52,8 +53,8 @@ class TransportMgr {
   bool Idle() const { return idle_; }
   // Whether the last Stop ended its wait because the lists had drained.
   bool LastStopDrained() const { return last_stop_drained_; }
-  // Whether the current run has a store; during a run, waits for its set-up.
-  bool HasStore();
+  // Whether the current run has a store (valid once Start has returned).
+  bool HasStore() const { return has_store_; }
   // Seconds since 1970 as the store sees them; tests age rows with it.
   void SetStoreClock(std::function<int64_t()> now_seconds);
 
