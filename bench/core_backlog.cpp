@@ -87,6 +87,7 @@ void BM_Backlog10000(benchmark::State& state) {
     while (!dovaze::TransportMgr::Instance().Idle())
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     dovaze::Stop();
+    dovaze::FinishBackground();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     const int64_t left = Rows(dir);
@@ -138,6 +139,7 @@ void BM_CyclesToClear100(benchmark::State& state) {
       dovaze::Report("bench_cycle", {}, 0);
       dovaze::PauseAtLeast(std::chrono::milliseconds(10));
       dovaze::Stop();
+      dovaze::FinishBackground();
       ++cycles;
     }
     state.counters["cycles"] = cycles;

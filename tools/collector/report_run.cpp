@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
        waited += 5)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   dovaze::Stop();
+  dovaze::FinishBackground();
   if (until_empty) std::printf("rows left: %lld\n", static_cast<long long>(Rows(config.data_dir)));
   return 0;
 }

@@ -143,6 +143,10 @@ void PauseAtLeast(std::chrono::milliseconds span) {
 
 void Stop() { TransportMgr::Instance().Stop(); }
 
+void FinishBackground() {
+  if (g_transport_used) TransportMgr::Instance().FinishBackground();
+}
+
 void AbandonThreads() {
   if (g_transport_used) TransportMgr::Instance().Abandon();
 }

@@ -15,8 +15,8 @@
 namespace dovaze {
 
 // meanwhile runs on the caller's thread while the store is set up: work the
-// caller has to do before SetCommonParams anyway. Returns once the store is
-// set up, or its opening has given up.
+// caller has to do before SetCommonParams anyway. Returns without waiting for
+// the set-up, which goes on while the caller reports; Stop waits for it.
 void InitSDK(const DovazeConfig& config, const std::function<void()>& meanwhile = {});
 // Computes the device id SetCommonParams adds when its fields lack "A3",
 // so that it is ready by then (a meanwhile of InitSDK).
@@ -43,6 +43,10 @@ ReportOutcome Report(const std::string& event_code, const EventParams& params, i
 void PauseAtLeast(std::chrono::milliseconds span);
 // Ends the run started by InitSDK; undelivered events stay in the store.
 void Stop();
+// Stored rows go on being delivered after Stop, until its wait ends or the
+// next InitSDK: this waits for that delivery to end by itself, and for the
+// uploads it left going.
+void FinishBackground();
 // Closes the store the last run left open for the next one, so that its
 // folder can be removed; the next InitSDK opens it again.
 void CloseStore();

@@ -167,7 +167,7 @@ bool RequestStorage::OpenedFor(const std::string& dir, const std::string& app_ke
   return db_ && dir == dir_ && app_key == app_key_;
 }
 
-bool RequestStorage::Resume() {
+bool RequestStorage::Resume(const std::vector<int64_t>& still_sending) {
   if (!db_ || grouped_) return false;
   // Where the file system lets an open database lose its name, the rows
   // written from here would go nowhere: a new opening finds the file.
@@ -179,7 +179,7 @@ bool RequestStorage::Resume() {
   ClaimSlot();
   // This connection made the table and has the function; a store whose
   // table went missing fails the reset's first look and is opened anew.
-  return UpdateRequestState(true);
+  return UpdateRequestState(true, still_sending);
 }
 
 RequestStorage::Opened RequestStorage::Open(const std::string& path, const std::string& dir) {
@@ -323,17 +323,29 @@ void RequestStorage::MakeSchema() {
       "report_count != 0 OR running != 0");
 }
 
-bool RequestStorage::UpdateRequestState(bool only_if_touched) {
+bool RequestStorage::UpdateRequestState(bool only_if_touched,
+                                        const std::vector<int64_t>& still_sending) {
   if (!db_) return false;
   try {
     // Every row starts the run with zero attempts and waiting, except the
     // rows another live installer is sending right now: taking those over
     // would send them twice.
     Durable(false);
+    // Uploads an earlier run of this process left going, and rows it
+    // handed to this run: reset, they would be loaded and sent a second
+    // time while the first is under way.
+    std::string sending;
+    for (int64_t id : still_sending) {
+      if (!sending.empty()) sending += ',';
+      sending += std::to_string(id);
+    }
+    const std::string not_sending = sending.empty() ? "" : " AND id NOT IN (" + sending + ")";
     if (only_if_touched) {
       // A read, without the write lock: most runs find nothing to reset.
-      SQLite::Statement touched(
-          *db_, "SELECT 1 FROM dovaze_events WHERE report_count != 0 OR running != 0 LIMIT 1");
+      SQLite::Statement touched(*db_,
+                                "SELECT 1 FROM dovaze_events WHERE (report_count != 0 OR "
+                                "running != 0)" +
+                                    not_sending + " LIMIT 1");
       if (!touched.executeStep()) return true;
     }
     SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
@@ -351,6 +363,7 @@ bool RequestStorage::UpdateRequestState(bool only_if_touched) {
         "UPDATE dovaze_events SET report_count = 0 , running = 0 WHERE (report_count != 0 OR "
         "running != 0)";
     if (!live.empty()) reset += " AND running NOT IN (" + live + ")";
+    reset += not_sending;
     db_->exec(reset);
     transaction.commit();
     return true;

@@ -54,10 +54,13 @@ class RequestStorage {
   // owner slot is taken again and the rows are reset as at an opening. False
   // when the store cannot go on as it is (its file moved, damaged or
   // unwritable); the caller then opens a new one.
-  bool Resume();
+  // still_sending: rows of this process whose uploads go on; they keep
+  // their state.
+  bool Resume(const std::vector<int64_t>& still_sending = {});
   bool CreateTableIfNotExist();
   // only_if_touched: the write is skipped when no row was tried or held.
-  bool UpdateRequestState(bool only_if_touched = false);
+  bool UpdateRequestState(bool only_if_touched = false,
+                          const std::vector<int64_t>& still_sending = {});
   bool RecordRequest(const std::shared_ptr<DovazeRequest>& request, bool running, int64_t& row_id);
   bool DeleteRequest(int64_t row_id);
   bool UpdateRequest(const std::shared_ptr<DovazeRequest>& request);

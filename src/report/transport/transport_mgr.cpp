@@ -24,6 +24,9 @@ constexpr auto kPollInterval = std::chrono::milliseconds(300);
 // can take longer than a poll; Stop ends the wait in any case.
 constexpr auto kOwnEventHold = std::chrono::seconds(2);
 constexpr int32_t kLoadBatch = 10;
+constexpr auto kCarriedBound = std::chrono::seconds(30);
+// Stored rows uploading at once (see DispatchReady).
+constexpr size_t kStoredInFlight = 4;
 
 const unsigned g_concurrency = [] {
   unsigned n = std::thread::hardware_concurrency();
@@ -55,6 +58,10 @@ void TransportMgr::Reap() {
 
 TransportMgr& TransportMgr::Instance() {
   if (!instance_) {
+    // Made before the manager is registered for destruction, so destroyed
+    // after it: the threads it ends at exit read them until then.
+    StoredConfig();
+    CurrentEndpoint();
     instance_ = new TransportMgr;
     std::atexit(&Reap);
   }
@@ -71,6 +78,8 @@ TransportMgr::~TransportMgr() {
 
 void TransportMgr::EndThreads() {
   Stop();
+  EndBackground();
+  SettleCarried();
   {
     std::lock_guard lock(worker_lock_);
     worker_exit_ = true;
@@ -120,7 +129,9 @@ void TransportMgr::WorkerMain() {
     Run();
     {
       std::lock_guard lock(worker_lock_);
-      run_done_ = true;
+      // A Start that came during the run's background delivery has asked
+      // for the next one already.
+      if (!run_requested_) run_done_ = true;
     }
     worker_cv_.notify_all();
   }
@@ -134,23 +145,27 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
   if (!stopped_) return;  // a run is already under way
   // From here on threads run code of this module until the process ends.
   PinModule();
+  // The last run's background delivery ends here: this run loads the rows.
+  end_background_ = true;
+  wake_.Notify();
   running_ = true;
   stop_requested_ = false;
   stopped_ = false;
   idle_ = false;
-  reach_ = Reach::kUnknown;
-  loaded_unanswered_ = false;
   storage_ready_.Reset();
   drained_.Reset();
   ++run_;
   // Each run looks the service's name up again, once.
   ForgetHostLookup();
-  // Uploads an earlier run left queued: their rows stay in the store and are
-  // loaded again, so running them too would send the same events twice.
-  pool_.DiscardQueued();
   try {
-    // Before the worker runs: its first uploads must find the pool started.
-    pool_.Start(g_concurrency);
+    // A pool still uploading what the last run carried goes on as it is.
+    if (!pool_.running()) {
+      // Uploads an earlier run left queued: their rows stay in the store and
+      // are loaded again, so running them too would send the same events twice.
+      pool_.DiscardQueued();
+      // Before the worker runs: its first uploads must find the pool started.
+      pool_.Start(g_concurrency);
+    }
     // One worker for the process, started with the first run: a thread's
     // start and join cost more than the rest of a send cycle under Wine.
     if (worker_gone_.exchange(false) && worker_.joinable()) worker_.join();
@@ -169,15 +184,9 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
     throw;
   }
   worker_cv_.notify_all();
-  // Returns (or throws, if meanwhile does) only once the store is set up:
-  // the run is started either way, and Stop ends it. Not waiting here saved
-  // the call 0.3 to 0.7 ms under Wine, but while another process held the
-  // store, the events of every call after the first then waited for the
-  // worker's opening past the call's stop wait, and were lost at the end.
-  struct AwaitStore {
-    ManualResetEvent& ready;
-    ~AwaitStore() { ready.Wait(); }
-  } await_store{storage_ready_};
+  // The store is set up while the caller builds its event: Stop waits for it
+  // before its own wait begins, so that a store another process holds
+  // costs that wait nothing.
   if (meanwhile) meanwhile();
 }
 
@@ -191,12 +200,24 @@ void TransportMgr::Enqueue(std::shared_ptr<DovazeRequest> request) {
 
 void TransportMgr::Stop() {
   if (stopped_) return;
+  // Counted from the store's set-up, however long another process holds
+  // it: while the caller's pause ran first, the events of every call after
+  // the first waited for the opening past the stop wait, and were lost at
+  // the installer's end.
+  storage_ready_.Wait();
   int32_t wait_ms = StoredConfig().stop_wait_ms;
   if (wait_ms < 0) wait_ms = 0;
   drain_deadline_ms_ = SteadyMs() + wait_ms;
   running_ = false;
   wake_.Notify();
   last_stop_drained_ = drained_.WaitFor(std::chrono::milliseconds(wait_ms));
+  if (last_stop_drained_) {
+    // This run's events are settled. Its worker goes on with stored rows in
+    // the background until the wait's end or the next Start, and settles
+    // what it leaves itself: the caller waits for none of it.
+    stopped_ = true;
+    return;
+  }
   stop_requested_ = true;
   wake_.Notify();
   {
@@ -215,6 +236,8 @@ void TransportMgr::Stop() {
     RunCallbacks();
     settling_ = false;
     StoreUnstored();
+    // Carried uploads whose tasks never ran: their rows wait again.
+    ReleaseCarriedRows();
     // Nothing of this run is in flight any more: what it left marked running
     // may be taken by the next start of any installer.
     if (store_) store_->ReleaseOwnership();
@@ -225,8 +248,63 @@ void TransportMgr::Stop() {
   stopped_ = true;
 }
 
+void TransportMgr::EndBackground() {
+  end_background_ = true;
+  wake_.Notify();
+  AwaitWorker();
+}
+
+void TransportMgr::AwaitWorker() {
+  std::unique_lock lock(worker_lock_);
+  worker_cv_.wait(lock, [this] { return run_done_; });
+}
+
+void TransportMgr::FinishBackground() {
+  if (!stopped_) return;
+  AwaitWorker();
+  SettleCarried();
+}
+
+void TransportMgr::SettleCarried() {
+  if (!stopped_ || carried_.empty()) return;
+  pool_.Stop();
+  try {
+    settling_ = true;
+    RunCallbacks();
+    settling_ = false;
+    StoreUnstored();
+    ReleaseCarriedRows();
+    if (store_) store_->ReleaseOwnership();
+  } catch (...) {
+    settling_ = false;
+    minilib::LogCaught("TransportMgr::SettleCarried");
+  }
+}
+
+void TransportMgr::ReleaseCarriedRows() {
+  std::vector<int64_t> rows = CarriedRows();
+  carried_.clear();
+  if (store_ && !rows.empty()) store_->ReleaseRequests(rows);
+}
+
+std::vector<int64_t> TransportMgr::CarriedRows() const {
+  std::vector<int64_t> rows;
+  for (auto& request : carried_)
+    if (request->row_id != 0) rows.push_back(request->row_id);
+  return rows;
+}
+
+std::vector<int64_t> TransportMgr::HeldRows() const {
+  std::vector<int64_t> rows = CarriedRows();
+  for (auto& request : pending_)
+    if (request->row_id != 0) rows.push_back(request->row_id);
+  return rows;
+}
+
 void TransportMgr::CloseStore() {
   if (!stopped_) return;
+  EndBackground();
+  SettleCarried();
   store_.reset();
   has_store_ = false;
 }
@@ -263,12 +341,16 @@ void TransportMgr::InitRequestStorage() {
   // would cost the installer more than the whole rest of a send cycle.
   if (store_ && store_->OpenedFor(config.data_dir, config.app_key)) {
     if (store_clock_) store_->SetClock(store_clock_);
-    if (store_->Resume()) {
+    if (store_->Resume(HeldRows())) {
       has_store_ = true;
       storage_ready_.Set();
       return;
     }
   }
+  // The rows taken over and the outcomes of carried uploads belong to this
+  // store.
+  CarryStoredRows();
+  FinishCarried();
   // Closed before a new opening, so that a damaged file can be set aside.
   store_.reset();
   auto store = std::make_shared<RequestStorage>();
@@ -284,6 +366,12 @@ void TransportMgr::InitRequestStorage() {
 }
 
 void TransportMgr::Run() {
+  // What the last run learned about the service is learned again.
+  reach_ = Reach::kUnknown;
+  loaded_unanswered_ = false;
+  end_background_ = false;
+  drained_run_ = false;
+  failed_attempts_ = 0;
   try {
     InitRequestStorage();
   } catch (...) {
@@ -311,21 +399,73 @@ void TransportMgr::Run() {
     }
     if (stop_requested_) break;
   }
+  const bool handed_over = drained_run_ && DeliverInBackground();
   // What Stop gave up on keeps its row (running, reset by the next opening of
   // the store); the next run must not wait for it. One without a row is kept
   // here: its event has nowhere else to be.
   for (auto* list : {&pending_, &in_flight_})
     for (auto& request : *list)
       if (request->row_id == 0) KeepUnstored(request);
-  pending_.clear();
+  // Rows a next run takes over stay loaded for it.
+  if (!handed_over) pending_.clear();
   in_flight_.clear();
   std::vector<std::shared_ptr<DovazeRequest>> late;
+  bool next_run;
   {
+    std::lock_guard lock(worker_lock_);
+    next_run = run_requested_;
+  }
+  // Those of a run that Start began during the background delivery are
+  // that run's own events: left queued for it.
+  if (!next_run) {
     std::lock_guard lock(queue_lock_);
     late.swap(new_requests_);
   }
   for (auto& request : late) KeepUnstored(request);
   StoreUnstored();
+  // After a drained run nobody else settles it: with nothing of its own
+  // still uploading, what it marked may be taken by any installer.
+  if (drained_run_ && carried_.empty() && store_) store_->ReleaseOwnership();
+}
+
+bool TransportMgr::DeliverInBackground() {
+  const int64_t until = drain_deadline_ms_;
+  try {
+    while (!end_background_ && SteadyMs() < until) {
+      RunCallbacks();
+      StoreUnstored();
+      // Only while the service has taken all this run sent: rows it refuses
+      // or fails would be tried again and again in the background.
+      if (reach_ == Reach::kReachable && failed_attempts_ == 0) {
+        LoadPending();
+        DispatchReady();
+      }
+      if (pending_.empty() && in_flight_.empty()) break;
+      int64_t left = until - SteadyMs();
+      if (left <= 0) break;
+      if (left > kPollInterval.count()) left = kPollInterval.count();
+      wake_.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+    }
+    RunCallbacks();
+  } catch (...) {
+    minilib::LogCaught("TransportMgr::DeliverInBackground");
+  }
+  bool next_run;
+  {
+    std::lock_guard lock(worker_lock_);
+    next_run = run_requested_;
+  }
+  if (next_run) {
+    // A Start ended it: the next run takes the loaded rows over as they are,
+    // without writing them back and reading them again.
+    carried_.insert(carried_.end(), in_flight_.begin(), in_flight_.end());
+    in_flight_.clear();
+    return true;
+  }
+  // Uploads under way go on (carried); rows not handed out wait in the store.
+  CarryStoredRows();
+  idle_ = carried_.empty() && last_loaded_ == 0;
+  return false;
 }
 
 bool TransportMgr::Pass() {
@@ -347,11 +487,14 @@ bool TransportMgr::Pass() {
       std::lock_guard lock(queue_lock_);
       queued = !new_requests_.empty();
     }
-    idle_ =
-        !queued && pending_.empty() && in_flight_.empty() && last_loaded_ == 0 && !load_deferred_;
+    idle_ = !queued && pending_.empty() && in_flight_.empty() && carried_.empty() &&
+            last_loaded_ == 0 && !load_deferred_;
     wake_.WaitUntil(std::chrono::steady_clock::now() + kPollInterval);
   } else {
-    if (pending_.empty() && in_flight_.empty()) {
+    // Stop waits for this run's events only: stored rows uploading then go
+    // on after it (carried), and those not handed out yet wait in the store.
+    if (OwnEventsSettled()) {
+      drained_run_ = true;
       drained_.Set();
       return false;
     }
@@ -365,6 +508,39 @@ bool TransportMgr::Pass() {
   return true;
 }
 
+bool TransportMgr::OwnEventsSettled() const {
+  auto own = [](const std::shared_ptr<DovazeRequest>& r) { return !r->loaded; };
+  return std::none_of(pending_.begin(), pending_.end(), own) &&
+         std::none_of(in_flight_.begin(), in_flight_.end(), own);
+}
+
+void TransportMgr::CarryStoredRows() {
+  std::vector<int64_t> rows;
+  std::vector<std::shared_ptr<DovazeRequest>> kept;
+  for (auto& request : pending_) {
+    if (store_ && request->row_id != 0)
+      rows.push_back(request->row_id);
+    else
+      kept.push_back(request);
+  }
+  if (!rows.empty()) store_->ReleaseRequests(rows);
+  pending_.swap(kept);
+  carried_.insert(carried_.end(), in_flight_.begin(), in_flight_.end());
+  in_flight_.clear();
+}
+
+void TransportMgr::FinishCarried() {
+  // Each upload ends within its limits; the bound only keeps a run from
+  // waiting on one whose outcome could not be posted.
+  const auto until = std::chrono::steady_clock::now() + kCarriedBound;
+  while (!carried_.empty() && std::chrono::steady_clock::now() < until) {
+    RunCallbacks();
+    if (carried_.empty()) return;
+    wake_.WaitUntil(std::min(until, std::chrono::steady_clock::now() + kPollInterval));
+  }
+  ReleaseCarriedRows();
+}
+
 void TransportMgr::DispatchReady() {
   while (!pending_.empty() && in_flight_.size() < FlightLimit()) {
     // This run's own events go first: before the service has answered one
@@ -376,6 +552,15 @@ void TransportMgr::DispatchReady() {
       // A run starts before its caller has reported: stored rows wait for
       // its first event, for Stop, or for kOwnEventHold.
       if (hold_stored_ && running_ && std::chrono::steady_clock::now() < hold_until_) break;
+      // Stored rows share the service with the run's own events, and under
+      // Wine every upload's socket calls queue at the same server: a few at
+      // a time, none while an own event of a running run is still uploading,
+      // so that the caller's pause covers its event. Uploads carried from
+      // the last run count among them.
+      if (running_ && !OwnEventsSettled()) break;
+      size_t stored = carried_.size();
+      for (auto& r : in_flight_) stored += r->loaded;
+      if (stored >= StoredFlightLimit()) break;
       next = pending_.begin();
     }
     hold_stored_ = false;
@@ -464,6 +649,10 @@ void TransportMgr::DrainNewRequests() {
 
 size_t TransportMgr::FlightLimit() const { return reach_ == Reach::kReachable ? g_concurrency : 1; }
 
+size_t TransportMgr::StoredFlightLimit() const {
+  return std::min<size_t>(FlightLimit(), kStoredInFlight);
+}
+
 void TransportMgr::LoadPending() {
   last_loaded_ = 0;
   load_deferred_ = false;
@@ -481,7 +670,7 @@ void TransportMgr::LoadPending() {
   // rows; they wait for a later run (or for an upload of this run that gets
   // through, which makes the service reachable again).
   if (reach_ == Reach::kUnreachable) return;
-  if (pending_.size() + in_flight_.size() >= g_concurrency) return;
+  if (pending_.size() + in_flight_.size() + carried_.size() >= g_concurrency) return;
   // Before the service has answered, one batch: the next waits for the
   // first outcome.
   if (reach_ == Reach::kUnknown && loaded_unanswered_) return;
@@ -570,10 +759,18 @@ void TransportMgr::OnRequestSucceeded(const std::shared_ptr<DovazeRequest>& requ
 
 void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request, uint64_t run,
                                    bool unreachable) {
+  ++failed_attempts_;
   if (run != run_ && store_) {
     // Posted by an upload of an earlier run: the row is loaded again from the
-    // store; a retry from here would send the event twice.
+    // store; a retry from here would send the event twice. One carried from
+    // the last run still holds its row: it waits again, its attempt counted.
     LogRequest("Request_Failed", *request);
+    auto carried = std::find(carried_.begin(), carried_.end(), request);
+    if (carried != carried_.end()) {
+      carried_.erase(carried);
+      request->params["report_count"] = std::to_string(request->report_count);
+      if (request->row_id != 0) store_->UpdateFailedRequest(request);
+    }
     return;
   }
   request->params["report_count"] = std::to_string(request->report_count);
@@ -612,9 +809,10 @@ void TransportMgr::OnRequestUnbuildable(const std::shared_ptr<DovazeRequest>& re
 
 void TransportMgr::RemoveInFlight(const std::shared_ptr<DovazeRequest>& request) {
   // By identity: without a store every request has row id 0.
-  for (auto it = in_flight_.begin(); it != in_flight_.end(); ++it) {
-    if (*it == request) {
-      in_flight_.erase(it);
+  for (auto* list : {&in_flight_, &carried_}) {
+    auto it = std::find(list->begin(), list->end(), request);
+    if (it != list->end()) {
+      list->erase(it);
       return;
     }
   }

@@ -29,8 +29,8 @@ class TransportMgr {
   ~TransportMgr();
 
   // meanwhile: work of the caller's that runs on its thread while the
-  // worker sets up the store. Returns once the store is set up, or its
-  // opening has given up (the run then has none).
+  // worker sets up the store. Returns without waiting for the set-up: Stop
+  // waits for it.
   void Start(const std::function<void()>& meanwhile = {});
   void Enqueue(std::shared_ptr<DovazeRequest> request);
   void Stop();
@@ -38,6 +38,10 @@ class TransportMgr {
   // Ends the worker and the pool threads, which otherwise wait between runs
   // for the next one. Before the library is unloaded.
   void EndThreads();
+  // Waits until the last run's background delivery of stored rows has
+  // ended by itself (nothing left, or the end of its Stop's wait), and
+  // settles the uploads it left going.
+  void FinishBackground();
   // The process is ending and the system has ended every other thread.
   void Abandon();
   // Between runs the store stays open for the next one; this closes it (no
@@ -53,8 +57,11 @@ class TransportMgr {
   bool Idle() const { return idle_; }
   // Whether the last Stop ended its wait because the lists had drained.
   bool LastStopDrained() const { return last_stop_drained_; }
-  // Whether the current run has a store (valid once Start has returned).
-  bool HasStore() const { return has_store_; }
+  // Whether the current run has a store; waits for its set-up.
+  bool HasStore() {
+    if (!stopped_) storage_ready_.Wait();
+    return has_store_;
+  }
   // Seconds since 1970 as the store sees them; tests age rows with it.
   void SetStoreClock(std::function<int64_t()> now_seconds);
 
@@ -98,6 +105,30 @@ class TransportMgr {
   // A stored row whose packet its pool thread could not build.
   void OnRequestUnbuildable(const std::shared_ptr<DovazeRequest>& request);
   void RemoveInFlight(const std::shared_ptr<DovazeRequest>& request);
+  // No event of this run is queued, pending or in flight.
+  bool OwnEventsSettled() const;
+  // After Stop has found the run's own events settled: stored rows go on
+  // being loaded and sent until the stop wait's end, the next Start, or the
+  // store's closing.
+  // True when a Start ended it: the rows it holds pass to that run.
+  bool DeliverInBackground();
+  // Ends that delivery now and waits for the worker.
+  void EndBackground();
+  void AwaitWorker();
+  // At the end of the background delivery: stored rows not handed out go
+  // back to the store; those uploading go on as carried uploads.
+  void CarryStoredRows();
+  // Worker thread: waits for the carried uploads' outcomes (before the store
+  // they belong to is closed).
+  void FinishCarried();
+  // Caller's thread, the worker between runs: ends the carried uploads,
+  // settles their outcomes and gives up the owner slot.
+  void SettleCarried();
+  std::vector<int64_t> CarriedRows() const;
+  // Rows this process holds across runs: carried uploads, rows taken over.
+  std::vector<int64_t> HeldRows() const;
+  // Carried uploads whose outcome never came: their rows wait again.
+  void ReleaseCarriedRows();
   // A request no row holds (its insert failed) whose series ended or that
   // the run leaves behind: kept until a row can be written for it.
   void KeepUnstored(const std::shared_ptr<DovazeRequest>& request);
@@ -106,6 +137,7 @@ class TransportMgr {
   void Post(Handler handler);
   // Uploads in flight at once: one until the run has reached the service.
   size_t FlightLimit() const;
+  size_t StoredFlightLimit() const;
 
   // What this run learned about the service from its uploads.
   enum class Reach { kUnknown, kReachable, kUnreachable };
@@ -115,6 +147,9 @@ class TransportMgr {
   std::vector<std::shared_ptr<DovazeRequest>> pending_;
   std::vector<std::shared_ptr<DovazeRequest>> in_flight_;
   std::vector<std::shared_ptr<DovazeRequest>> unstored_;  // worker thread (caller's after Stop)
+  // Stored rows whose uploads a drained run left going: their outcomes are
+  // settled by a later run, or when the store closes or the threads end.
+  std::vector<std::shared_ptr<DovazeRequest>> carried_;  // as unstored_
   std::thread worker_;
   std::mutex worker_lock_;
   std::condition_variable worker_cv_;
@@ -126,6 +161,9 @@ class TransportMgr {
   ManualResetEvent drained_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_requested_{false};
+  std::atomic<bool> end_background_{false};
+  bool drained_run_ = false;      // worker thread
+  uint64_t failed_attempts_ = 0;  // worker thread, in this run
   std::atomic<bool> stopped_{true};
   std::mutex callback_lock_;
   std::vector<Handler> callbacks_;

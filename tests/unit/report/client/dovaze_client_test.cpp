@@ -68,6 +68,7 @@ TEST(FacadeConfig, DefaultsAndDebugKeyNamesTheDatabase) {
   dovaze::InitSDK(config);
   EXPECT_EQ(dovaze::StoredConfig().app_key, zh::settings::kDebugAppKey);
   dovaze::Stop();
+  dovaze::FinishBackground();
   EXPECT_TRUE(std::filesystem::exists(
       dovaze::JoinPath(dir.path(), dovaze::DatabaseFileName(zh::settings::kDebugAppKey))));
   EXPECT_FALSE(std::filesystem::exists(report_testing::DbPath(dir.path())));
@@ -84,6 +85,7 @@ TEST(FacadeReport, HttpTransportFailsEveryUploadAndKeepsTheRow) {
   dovaze::SetCommonParams({{"A3", "x"}});
   dovaze::Report("over_http", {}, 0);
   dovaze::Stop();
+  dovaze::FinishBackground();
   EXPECT_TRUE(service.Events().empty());
   EXPECT_EQ(report_testing::RowCount(dir.path()), 1);
   // A request and its stored twin carry the same fields.

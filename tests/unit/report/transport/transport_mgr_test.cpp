@@ -35,6 +35,7 @@ void Cycle(const dovaze::DovazeConfig& config, int port, const std::string& code
   for (int i = 0; i < events; ++i) dovaze::Report(code, {{"n", std::to_string(i)}}, priority);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   dovaze::Stop();
+  dovaze::FinishBackground();
 }
 
 size_t Accepted(const std::vector<Received>& events) {
@@ -118,6 +119,7 @@ TEST(Transport, EventWhoseInsertMetALockIsStoredLater) {
     other.exec("COMMIT");
   }
   dovaze::Stop();
+  dovaze::FinishBackground();
   EXPECT_EQ(service.Events().size(), 3u);
   EXPECT_EQ(Scalar(dir.path(),
                    "SELECT COUNT(*) FROM dovaze_events WHERE event_code = "
@@ -146,6 +148,7 @@ TEST(Transport, EventOfARunWhoseStoreAnotherHeldLockedIsDelivered) {
   dovaze::SetCommonParams({{"A3", "x"}});
   dovaze::Report("after_lock", {}, 0);
   dovaze::Stop();
+  dovaze::FinishBackground();
   ASSERT_EQ(service.Events().size(), 1u);
 }
 
@@ -186,6 +189,7 @@ TEST(Transport, RunWhoseStoreOpensAfterStopBeganSendsTheStoredRows) {
   dovaze::SetCommonParams({{"A3", "x"}});
   dovaze::Report("own", {}, 0);
   dovaze::Stop();
+  dovaze::FinishBackground();
   other.join();
   EXPECT_EQ(RowCount(dir.path()), 0);
   auto counts = CountByLogId(up.Events());
@@ -221,6 +225,7 @@ TEST(Transport, ThreeImmediateAttemptsThenBackoff) {
   // Frozen clock: after 10 attempts the row waits (n - 2)^2 seconds.
   WaitForEvents(service, 10);
   dovaze::Stop();
+  dovaze::FinishBackground();
   TransportMgr::Instance().SetStoreClock(nullptr);
   auto events = service.Events();
   ASSERT_EQ(events.size(), 10u);

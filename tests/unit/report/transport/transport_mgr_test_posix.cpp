@@ -81,6 +81,7 @@ TEST(TransportKeptStore, DatabaseThatLostItsNameBetweenRunsIsOpenedAgain) {
     dovaze::Report(event, {}, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     dovaze::Stop();
+    dovaze::FinishBackground();
     ASSERT_EQ(report_testing::RowCount(dir), 1) << event;
     EXPECT_EQ(
         report_testing::Scalar(dir, "SELECT COUNT(*) FROM dovaze_events WHERE event_code = '" +

@@ -31,6 +31,7 @@ void Cycle(const dovaze::DovazeConfig& config, int port, int events, int pause_m
   for (int i = 0; i < events; ++i) dovaze::Report("reach", {{"n", std::to_string(i)}}, 0);
   if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
   dovaze::Stop();
+  dovaze::FinishBackground();
 }
 
 TEST(TransportReach, UnreachableServiceIsAskedForOneStoredRowAndTheRestWait) {
@@ -179,6 +180,7 @@ TEST(TransportReach, OneStoredBatchIsTakenBeforeTheServiceAnswers) {
     }
     service.reset();
     dovaze::Stop();
+    dovaze::FinishBackground();
     dovaze::CloseStore();
   }
   if (!observed) GTEST_SKIP() << "every first upload ended before the look";
@@ -220,6 +222,7 @@ TEST(TransportReach, StoredRowsAreNotTakenWhileTheRunWaitsForItsOwnEvent) {
   dovaze::Report("own", {{"n", "own"}}, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   dovaze::Stop();
+  dovaze::FinishBackground();
   EXPECT_EQ(RowCount(dir.path()), 0);
   auto counts = testing_collector::CountByLogId(up.Events());
   EXPECT_EQ(counts.size(), 6u);

@@ -29,6 +29,7 @@ void Cycle(const dovaze::DovazeConfig& config, int port, const std::string& code
   dovaze::Report(code, {{"n", "1"}}, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   dovaze::Stop();
+  dovaze::FinishBackground();
 }
 
 // The answer comes after Stop has given up waiting, while the pool is being
