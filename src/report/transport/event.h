@@ -2,6 +2,7 @@
 // A manual-reset event, and the wake-up signal of the worker.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace dovaze {
@@ -33,6 +34,29 @@ class ManualResetEvent {
   std::mutex mutex_;
   std::condition_variable cv_;
   bool set_ = false;
+};
+
+// Which run last reached a point (its own events settled): a run begun
+// after it does not find the mark set for itself.
+class RunMark {
+ public:
+  void Set(uint64_t run) {
+    {
+      std::lock_guard lock(mutex_);
+      run_ = run;
+    }
+    cv_.notify_all();
+  }
+  // True when the mark was set for run within the wait.
+  bool WaitFor(uint64_t run, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, wait, [&] { return run_ == run; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  uint64_t run_ = 0;
 };
 
 // Ends the worker's wait early; a signal given while it was busy is kept for

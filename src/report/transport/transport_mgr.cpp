@@ -146,6 +146,10 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
   // From here on threads run code of this module until the process ends.
   PinModule();
   // The last run's background delivery ends here: this run loads the rows.
+  // Counted first: a worker still in the last run's passes (its Stop did
+  // not wait for it) then finds that run over, and leaves this one's events
+  // to this one.
+  ++run_;
   end_background_ = true;
   wake_.Notify();
   running_ = true;
@@ -153,8 +157,10 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
   stopped_ = false;
   idle_ = false;
   storage_ready_.Reset();
-  drained_.Reset();
-  ++run_;
+  {
+    std::lock_guard lock(queue_lock_);
+    settled_run_ = 0;
+  }
   // Each run looks the service's name up again, once.
   ForgetHostLookup();
   try {
@@ -194,6 +200,7 @@ void TransportMgr::Enqueue(std::shared_ptr<DovazeRequest> request) {
   {
     std::lock_guard lock(queue_lock_);
     new_requests_.push_back(std::move(request));
+    settled_run_ = 0;
   }
   wake_.Notify();
 }
@@ -209,8 +216,18 @@ void TransportMgr::Stop() {
   if (wait_ms < 0) wait_ms = 0;
   drain_deadline_ms_ = SteadyMs() + wait_ms;
   running_ = false;
+  const uint64_t run = run_;
+  bool settled;
+  {
+    // What the worker found at the end of its last pass: with nothing of
+    // this run's left, the caller need not wait for the worker to look
+    // again (a wake-up and its answer cost a good part of a millisecond
+    // under Wine). The worker drains on its own once woken.
+    std::lock_guard lock(queue_lock_);
+    settled = settled_run_ == run;
+  }
   wake_.Notify();
-  last_stop_drained_ = drained_.WaitFor(std::chrono::milliseconds(wait_ms));
+  last_stop_drained_ = settled || drained_.WaitFor(run, std::chrono::milliseconds(wait_ms));
   if (last_stop_drained_) {
     // This run's events are settled. Its worker goes on with stored rows in
     // the background until the wait's end or the next Start, and settles
@@ -366,6 +383,9 @@ void TransportMgr::InitRequestStorage() {
 }
 
 void TransportMgr::Run() {
+  // The run Start began; a later Start (after a Stop that did not wait for
+  // this worker) ends it as Stop would.
+  my_run_ = run_;
   // What the last run learned about the service is learned again.
   reach_ = Reach::kUnknown;
   loaded_unanswered_ = false;
@@ -472,20 +492,24 @@ bool TransportMgr::Pass() {
   RunCallbacks();
   StoreUnstored();
   // Taken in even once Stop has begun: the load that Stop may still make
-  // must find the run's own events ahead of the stored rows.
-  DrainNewRequests();
+  // must find the run's own events ahead of the stored rows. Not once a
+  // later Start has come: what is queued then is the next run's.
+  if (run_ == my_run_) DrainNewRequests();
   // The run's own events are handed out before the load: its event's upload
   // need not wait for the reading of stored rows, which then overlaps it.
   DispatchReady();
-  if (running_ || load_deferred_) {
+  const bool running = Running();
+  if (running || load_deferred_) {
     LoadPending();
     DispatchReady();
   }
-  if (running_) {
+  if (running) {
     bool queued;
     {
       std::lock_guard lock(queue_lock_);
       queued = !new_requests_.empty();
+      // Read by Stop: set under the lock Enqueue clears it under.
+      if (!queued && OwnEventsSettled()) settled_run_ = my_run_;
     }
     idle_ = !queued && pending_.empty() && in_flight_.empty() && carried_.empty() &&
             last_loaded_ == 0 && !load_deferred_;
@@ -495,7 +519,7 @@ bool TransportMgr::Pass() {
     // on after it (carried), and those not handed out yet wait in the store.
     if (OwnEventsSettled()) {
       drained_run_ = true;
-      drained_.Set();
+      drained_.Set(my_run_);
       return false;
     }
     if (stop_requested_) return false;
@@ -551,13 +575,13 @@ void TransportMgr::DispatchReady() {
     if (next == pending_.end()) {
       // A run starts before its caller has reported: stored rows wait for
       // its first event, for Stop, or for kOwnEventHold.
-      if (hold_stored_ && running_ && std::chrono::steady_clock::now() < hold_until_) break;
+      if (hold_stored_ && Running() && std::chrono::steady_clock::now() < hold_until_) break;
       // Stored rows share the service with the run's own events, and under
       // Wine every upload's socket calls queue at the same server: a few at
       // a time, none while an own event of a running run is still uploading,
       // so that the caller's pause covers its event. Uploads carried from
       // the last run count among them.
-      if (running_ && !OwnEventsSettled()) break;
+      if (Running() && !OwnEventsSettled()) break;
       size_t stored = carried_.size();
       for (auto& r : in_flight_) stored += r->loaded;
       if (stored >= StoredFlightLimit()) break;
@@ -662,7 +686,7 @@ void TransportMgr::LoadPending() {
   // insert and upload (and so the service's first answer) by the load's
   // time. The same batch is loaded once the wait ends: at the event's
   // dispatch, at Stop, or at kOwnEventHold.
-  if (hold_stored_ && running_ && std::chrono::steady_clock::now() < hold_until_) {
+  if (hold_stored_ && Running() && std::chrono::steady_clock::now() < hold_until_) {
     load_deferred_ = true;
     return;
   }
@@ -765,11 +789,13 @@ void TransportMgr::OnRequestFailed(const std::shared_ptr<DovazeRequest>& request
     // store; a retry from here would send the event twice. One carried from
     // the last run still holds its row: it waits again, its attempt counted.
     LogRequest("Request_Failed", *request);
-    auto carried = std::find(carried_.begin(), carried_.end(), request);
-    if (carried != carried_.end()) {
-      carried_.erase(carried);
+    for (auto* list : {&carried_, &in_flight_}) {
+      auto held = std::find(list->begin(), list->end(), request);
+      if (held == list->end()) continue;
+      list->erase(held);
       request->params["report_count"] = std::to_string(request->report_count);
       if (request->row_id != 0) store_->UpdateFailedRequest(request);
+      break;
     }
     return;
   }

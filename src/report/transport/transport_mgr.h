@@ -158,7 +158,7 @@ class TransportMgr {
   bool worker_exit_ = false;              // under worker_lock_
   std::atomic<bool> worker_gone_{false};  // the worker ended by an exception
   std::atomic<bool> abandoned_{false};
-  ManualResetEvent drained_;
+  RunMark drained_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> end_background_{false};
@@ -172,6 +172,10 @@ class TransportMgr {
 
   WakeSignal wake_;
   std::atomic<uint64_t> run_{0};
+  uint64_t my_run_ = 0;       // worker thread: the run it is in
+  uint64_t settled_run_ = 0;  // under queue_lock_: run whose own events the worker found settled
+  // The run under way is the worker's and has not begun its Stop.
+  bool Running() const { return running_ && run_ == my_run_; }
   std::atomic<int64_t> drain_deadline_ms_{0};
   std::atomic<bool> last_stop_drained_{false};
   std::atomic<bool> has_store_{false};
