@@ -54,9 +54,16 @@ void InitSDK(const DovazeConfig& config, const std::function<void()>& meanwhile)
   // A run its caller never stopped ends first: its threads read the
   // configuration written here.
   TransportMgr::Instance().Stop();
+  DovazeConfig next = config;
+  if (config.debug) next.app_key = zh::settings::kDebugAppKey;
   DovazeConfig& stored = StoredConfig();
-  stored = config;
-  if (config.debug) stored.app_key = zh::settings::kDebugAppKey;
+  // Uploads of the last run may still be under way in the background, and
+  // read it: they end first when it changes. A send cycle gives the same
+  // configuration each time.
+  if (!(stored == next)) {
+    TransportMgr::Instance().Quiesce();
+    stored = next;
+  }
   g_transport_used = true;
   TransportMgr::Instance().Start(meanwhile);
   LOG_INFO("DovazeClient::InitSDK")

@@ -18,6 +18,8 @@ struct DovazeConfig {
   bool debug = false;
   std::string data_dir;  // UTF-8
   int32_t stop_wait_ms = 1000;
+
+  bool operator==(const DovazeConfig&) const = default;
 };
 
 // Ordered byte-wise by key, which is also the order events are encoded in.

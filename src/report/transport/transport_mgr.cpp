@@ -276,6 +276,12 @@ void TransportMgr::AwaitWorker() {
   worker_cv_.wait(lock, [this] { return run_done_; });
 }
 
+void TransportMgr::Quiesce() {
+  if (!stopped_) return;
+  EndBackground();
+  SettleCarried();
+}
+
 void TransportMgr::FinishBackground() {
   if (!stopped_) return;
   AwaitWorker();

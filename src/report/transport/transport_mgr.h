@@ -38,6 +38,9 @@ class TransportMgr {
   // Ends the worker and the pool threads, which otherwise wait between runs
   // for the next one. Before the library is unloaded.
   void EndThreads();
+  // Ends the last run's background delivery and waits for every upload it
+  // left: before the configuration its threads read changes.
+  void Quiesce();
   // Waits until the last run's background delivery of stored rows has
   // ended by itself (nothing left, or the end of its Stop's wait), and
   // settles the uploads it left going.
