@@ -165,6 +165,9 @@ void CloseStore() {
 void Shutdown() {
   if (g_transport_used) {
     Stop();
+    // The last call's stored rows are still being sent: as many as its stop
+    // wait allows, as the call would have sent them itself.
+    TransportMgr::Instance().FinishBackground();
     CloseStore();
     TransportMgr::Instance().EndThreads();
   }

@@ -53,9 +53,10 @@ void CloseStore();
 // The process is ending without the host's unload message and the system
 // has already ended every other thread: nothing may wait for them now.
 void AbandonThreads();
-// The host is about to unload the library: ends any run, lets the client log
-// write its end line and join its writer, and gives back the module
-// reference that kept the library loaded while those threads ran.
+// The host is about to unload the library: ends any run, lets the stored rows
+// of the last one go on being sent until its stop wait ends or none is left,
+// lets the client log write its end line and join its writer, and gives back
+// the module reference that kept the library loaded while those threads ran.
 void Shutdown();
 
 // The full parameter map of one event.
