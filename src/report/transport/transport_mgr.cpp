@@ -157,10 +157,7 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
   stopped_ = false;
   idle_ = false;
   storage_ready_.Reset();
-  {
-    std::lock_guard lock(queue_lock_);
-    settled_run_ = 0;
-  }
+  settled_run_ = 0;
   // Each run looks the service's name up again, once.
   ForgetHostLookup();
   try {
@@ -217,16 +214,15 @@ void TransportMgr::Stop() {
   drain_deadline_ms_ = SteadyMs() + wait_ms;
   running_ = false;
   const uint64_t run = run_;
-  bool settled;
-  {
-    // What the worker found at the end of its last pass: with nothing of
-    // this run's left, the caller need not wait for the worker to look
-    // again (a wake-up and its answer cost a good part of a millisecond
-    // under Wine). The worker drains on its own once woken.
-    std::lock_guard lock(queue_lock_);
-    settled = settled_run_ == run;
-  }
-  wake_.Notify();
+  // What the worker found at the end of its last pass: with nothing of this
+  // run's left, the caller neither waits for the worker to look again nor
+  // wakes it (a wake-up and its answer cost a good part of a millisecond
+  // under Wine). The worker drains on its own at its next wake-up: the next
+  // outcome, the next Start, the unload or its poll. Read without the lock:
+  // only this thread queues events, and the worker sets the mark under the
+  // queue's lock with the queue empty.
+  const bool settled = settled_run_ == run;
+  if (!settled) wake_.Notify();
   last_stop_drained_ = settled || drained_.WaitFor(run, std::chrono::milliseconds(wait_ms));
   if (last_stop_drained_) {
     // This run's events are settled. Its worker goes on with stored rows in
@@ -284,6 +280,8 @@ void TransportMgr::Quiesce() {
 
 void TransportMgr::FinishBackground() {
   if (!stopped_) return;
+  // A Stop that did not wait for the worker did not wake it either.
+  wake_.Notify();
   AwaitWorker();
   SettleCarried();
 }

@@ -175,8 +175,10 @@ class TransportMgr {
 
   WakeSignal wake_;
   std::atomic<uint64_t> run_{0};
-  uint64_t my_run_ = 0;       // worker thread: the run it is in
-  uint64_t settled_run_ = 0;  // under queue_lock_: run whose own events the worker found settled
+  uint64_t my_run_ = 0;  // worker thread: the run it is in
+  // The run whose own events the worker found settled at the end of a pass
+  // (set under queue_lock_, which Enqueue clears it under).
+  std::atomic<uint64_t> settled_run_{0};
   // The run under way is the worker's and has not begun its Stop.
   bool Running() const { return running_ && run_ == my_run_; }
   std::atomic<int64_t> drain_deadline_ms_{0};
