@@ -109,6 +109,22 @@ ReportOutcome Report(const std::string& event_code, const EventParams& params, i
         << "parameter left out, longer than " << unsigned(kMaxParamKeyLength) << " / "
         << unsigned(kMaxParamValueLength) << " bytes: " << p.key << " (key "
         << unsigned(p.key_bytes) << " bytes, value " << unsigned(p.value_bytes) << " bytes)";
+  const DovazeConfig& config = StoredConfig();
+  const size_t fields_bytes =
+      config.app_key.size() + config.extra_text_1.size() + config.extra_text_3.size();
+  if (FrameSizeBound(event_code, built, fields_bytes) + kQuickFitMargin <= kLargestEventFrame) {
+    // Fits every build whatever the sealing gives: the packet is built, with
+    // the time a build here would have given it, by the pool thread that
+    // uploads it, off the installer's thread (the sealing was a third of what
+    // a send cycle did there besides its pause).
+    auto request = DovazeRequest::Create(event_code, Bytes(), std::move(built));
+    request->priority = priority;
+    request->event_time = event_time;
+    request->packet_time_ms = PacketTimeNow();
+    TransportMgr::Instance().Enqueue(request);
+    outcome.queued = true;
+    return outcome;
+  }
   Bytes content;
   bool made = false;
   for (int attempt = 0; attempt < kBuildAttempts && !made; ++attempt)

@@ -37,6 +37,22 @@ EventSizing SizeEvent(const std::string& event_code, const EventParams& params) 
   return sizing;
 }
 
+size_t FrameSizeBound(const std::string& event_code, const EventParams& params,
+                      size_t fields_bytes) {
+  // The packet's fixed texts, numbers and headers, and the digits a later
+  // attempt count and time add.
+  size_t raw = event_code.size() + fields_bytes + 1024;
+  for (const auto& [key, value] : params) {
+    // A key that is not UTF-8 comes back from the store with a three-byte
+    // replacement for each byte (values are made UTF-8 before they are
+    // stored); each text has a tag and a length before it.
+    if (Kept(key, value)) raw += 3 * key.size() + value.size() + 16;
+  }
+  // The compression adds a few bytes for each block it cannot shrink, the
+  // sealing a cipher block and the frame its headers.
+  return raw + raw / 64 + 256;
+}
+
 std::vector<ParamSize> ParamsLeftOut(const EventParams& params) {
   std::vector<ParamSize> out;
   for (const auto& [key, value] : params)

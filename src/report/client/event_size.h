@@ -54,6 +54,13 @@ inline constexpr size_t kLargestNamed = 3;
 // gives them back, the largest attempt count and time.
 EventSizing SizeEvent(const std::string& event_code, const EventParams& params);
 
+// At least the frame of any build of the event (any attempt count and time,
+// its parameters as the store gives them back), from sizes alone;
+// fields_bytes: the configuration's texts the packet carries. Far enough
+// below the frame limit, no build is needed to know that the event fits.
+size_t FrameSizeBound(const std::string& event_code, const EventParams& params,
+                      size_t fields_bytes);
+
 // Parameters the packet leaves out: a key over kMaxParamKeyLength or a value
 // over kMaxParamValueLength bytes. In key order.
 std::vector<ParamSize> ParamsLeftOut(const EventParams& params);

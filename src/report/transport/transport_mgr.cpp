@@ -25,6 +25,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(300);
 constexpr auto kOwnEventHold = std::chrono::seconds(2);
 constexpr int32_t kLoadBatch = 10;
 constexpr auto kCarriedBound = std::chrono::seconds(30);
+// Builds of an own event's packet before it counts as unbuildable.
+constexpr int kOwnBuildAttempts = 3;
 // Stored rows uploading at once (see DispatchReady).
 constexpr size_t kStoredInFlight = 4;
 
@@ -755,7 +757,11 @@ void TransportMgr::Upload(const std::shared_ptr<DovazeRequest>& request) {
   // worker is not held by the sealing.
   if (request->packet_time_ms != 0) {
     Bytes packet;
-    if (!BuildPacketAt(request->event_code, request->params, request->packet_time_ms, packet)) {
+    // A run's own event is tried as often as its caller would have.
+    bool built = false;
+    for (int attempt = 0; attempt < (request->loaded ? 1 : kOwnBuildAttempts) && !built; ++attempt)
+      built = BuildPacketAt(request->event_code, request->params, request->packet_time_ms, packet);
+    if (!built) {
       Post([this, request] { OnRequestUnbuildable(request); });
       return;
     }

@@ -149,3 +149,40 @@ TEST_F(EventSize, KeysAndValuesOverTheLimitAreNamed) {
 }
 
 }  // namespace
+
+// The bound from sizes alone is never below the longest build: an event
+// under it is queued without a build on the caller's thread.
+TEST_F(EventSize, SizeBoundIsNeverBelowTheLongestBuild) {
+  struct Case {
+    const char* what;
+    dovaze::EventParams params;
+  } cases[] = {
+      {"none", {}},
+      {"typical", {{"A3", std::string(32, 'a')}, {"os_ver", "10060101"}, {"mac", "02-5a-48"}}},
+      {"many small",
+       [] {
+         dovaze::EventParams p;
+         for (int k = 0; k < 400; ++k) p["k" + std::to_string(k)] = std::to_string(k);
+         return p;
+       }()},
+      {"noise at the value limit",
+       [] {
+         dovaze::EventParams p;
+         for (int k = 0; k < 40; ++k) p["n" + std::to_string(k)] = Noise(k, 1024);
+         return p;
+       }()},
+      {"keys that are not UTF-8",
+       [] {
+         dovaze::EventParams p;
+         for (int k = 0; k < 30; ++k) p[std::string(60, char(0xC0 + k))] = Noise(k, 900);
+         return p;
+       }()},
+      {"near the frame limit", Near(600)},
+      {"over the frame limit", Near(1024, 90)},
+  };
+  const size_t fields = dovaze::StoredConfig().app_key.size();
+  for (const auto& c : cases) {
+    const size_t longest = dovaze::SizeEvent("bound_test", c.params).longest_frame;
+    EXPECT_GE(dovaze::FrameSizeBound("bound_test", c.params, fields), longest) << c.what;
+  }
+}
