@@ -101,7 +101,7 @@ target_include_directories(zh_sqlite3 SYSTEM PUBLIC "${_sqlite_gen}")
 target_compile_definitions(zh_sqlite3 PUBLIC ${ZH_SQLITE_DEFS})
 # C code that nothing unwinds through: SQLite calls back into C++ only for
 # POWER, which does not throw. Inlining functions called once only grows it.
-target_compile_options(zh_sqlite3 PRIVATE -Os -fno-inline-functions-called-once -w -fno-asynchronous-unwind-tables
+target_compile_options(zh_sqlite3 PRIVATE -Oz -fno-inline-functions-called-once -w -fno-asynchronous-unwind-tables
                                           -fno-unwind-tables)
 
 # SQLiteCpp is built from Debian's sources as they are, plus the patches in
