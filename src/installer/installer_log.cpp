@@ -1,5 +1,7 @@
 #include "installer/installer_log.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -12,6 +14,8 @@ int32_t g_threshold = 7;
 namespace {
 constexpr const char* kLevelNames[] = {"fault", "cpe", "error", "warning", "cp", "info", "debug"};
 constexpr char kBanner[] = "****** new process ******\n";
+
+std::atomic<Sink*> g_sink{nullptr};
 
 void Pad(std::string& out, std::string_view field, size_t width) {
   out += field;
@@ -67,6 +71,22 @@ std::string FileName(std::string_view directory, std::string_view name, const Lo
   return out;
 }
 
+bool EchoBatchDue(size_t bytes, uint64_t oldestAgeMs) {
+  return bytes >= kEchoBatchBytes || oldestAgeMs >= kEchoBatchAgeMs;
+}
+
+size_t DebugPieceEnd(std::string_view lines, size_t from, size_t limit) {
+  size_t end = from;
+  while (end < lines.size()) {
+    size_t next = lines.find('\n', end);
+    next = next == std::string_view::npos ? lines.size() : next + 1;
+    if (next - from > limit && end > from) break;
+    end = next;
+    if (end - from >= limit) break;
+  }
+  return end;
+}
+
 std::wstring JoinFolder(std::initializer_list<std::wstring_view> parts) {
   std::wstring out;
   for (auto part : parts) {
@@ -83,11 +103,15 @@ Sink& Sink::Instance() {
   // Created once even if two threads race on the first record.
   static std::once_flag once;
   static Sink* sink = nullptr;
-  std::call_once(once, [] { sink = new Sink(); });
+  std::call_once(once, [] {
+    sink = new Sink();
+    g_sink.store(sink);
+  });
   return *sink;
 }
 
 void Sink::ResetForTest() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   file_.Close();
   echo_ = true;
   bannerPending_ = true;
@@ -97,7 +121,9 @@ void Sink::ResetForTest() {
   filePath_.clear();
   name_ = "kro";
   pending_.clear();
+  echoed_.clear();
   clock_ = nullptr;
+  ticks_ = nullptr;
 }
 
 void Sink::SetThreshold(int level) {
@@ -116,19 +142,69 @@ void Sink::OpenAt(const std::string& path) {
 }
 
 void Sink::SetDirectory(const std::string& directory) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!directory_.empty() && directory == directory_) return;
   directory_ = directory;
   file_.Close();
   OpenAt(ComputePath());
 }
 
+void Sink::SetEcho(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  FlushEchoLocked();
+  echo_ = on;
+}
+
+uint64_t Sink::Ticks() const {
+  if (ticks_) return ticks_();
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
 void Sink::Write(const std::string& line, int level) {
-  if (echo_) EchoLine(line);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (echo_) {
+    const uint64_t now = Ticks();
+    if (echoed_.empty()) echoedSince_ = now;
+    echoed_ += line;
+    if (EchoBatchDue(echoed_.size(), now - echoedSince_)) FlushEchoLocked();
+  }
   if (level > threshold_) return;
   pending_ += line;
   if (pending_.size() > 16) {
     Flush();
     pending_.clear();
+  }
+}
+
+void Sink::FlushEcho() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  FlushEchoLocked();
+}
+
+void Sink::FlushEchoIfFree() {
+  std::unique_lock<std::recursive_mutex> lock(mutex_, std::try_to_lock);
+  if (lock.owns_lock()) FlushEchoLocked();
+}
+
+void Sink::FlushEchoLocked() {
+  if (echoed_.empty()) return;
+  EchoLines(echoed_);
+  echoed_.clear();  // its room is kept for the next batch
+}
+
+void FlushEcho() noexcept {
+  try {
+    if (Sink* sink = g_sink.load()) sink->FlushEcho();
+  } catch (...) {
+  }
+}
+
+void FlushEchoIfFree() noexcept {
+  try {
+    if (Sink* sink = g_sink.load()) sink->FlushEchoIfFree();
+  } catch (...) {
   }
 }
 
