@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
@@ -121,6 +122,7 @@ void Sink::ResetForTest() {
   filePath_.clear();
   name_ = "kro";
   pending_.clear();
+  StopWriter();
   echoed_.clear();
   clock_ = nullptr;
   ticks_ = nullptr;
@@ -149,6 +151,11 @@ void Sink::SetDirectory(const std::string& directory) {
   OpenAt(ComputePath());
 }
 
+void Sink::SetName(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  name_ = name;
+}
+
 void Sink::SetEcho(bool on) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   FlushEchoLocked();
@@ -168,7 +175,7 @@ void Sink::Write(const std::string& line, int level) {
     const uint64_t now = Ticks();
     if (echoed_.empty()) echoedSince_ = now;
     echoed_ += line;
-    if (EchoBatchDue(echoed_.size(), now - echoedSince_)) FlushEchoLocked();
+    if (EchoBatchDue(echoed_.size(), now - echoedSince_)) HandOff();
   }
   if (level > threshold_) return;
   pending_ += line;
@@ -185,13 +192,68 @@ void Sink::FlushEcho() {
 
 void Sink::FlushEchoIfFree() {
   std::unique_lock<std::recursive_mutex> lock(mutex_, std::try_to_lock);
-  if (lock.owns_lock()) FlushEchoLocked();
+  // A running writer is never waited for here (its end may need the loader
+  // lock the caller holds); the lines wait with it.
+  if (lock.owns_lock() && !writer_.joinable()) FlushEchoLocked();
 }
 
 void Sink::FlushEchoLocked() {
+  StopWriter();
   if (echoed_.empty()) return;
   EchoLines(echoed_);
   echoed_.clear();  // its room is kept for the next batch
+}
+
+// A terminal's console takes its time over every byte it is given (under
+// Wine about 0.25 us): the batches due within a call are written by a thread
+// of their own while the installer's thread goes on, and the call's end waits
+// for it. One batch at most waits to be written.
+void Sink::HandOff() {
+  std::unique_lock<std::mutex> lock(writerMutex_);
+  writerIdle_.wait(lock, [this] { return queued_.empty(); });
+  queued_.swap(echoed_);
+  echoed_.clear();
+  if (!writer_.joinable()) {
+    try {
+      writer_ = std::thread([this] { WriterLoop(); });
+    } catch (...) {
+      // No thread to be had: written here.
+      std::string batch;
+      batch.swap(queued_);
+      lock.unlock();
+      EchoLines(batch);
+      return;
+    }
+  }
+  writerWake_.notify_one();
+}
+
+void Sink::WriterLoop() {
+  std::unique_lock<std::mutex> lock(writerMutex_);
+  for (;;) {
+    writerWake_.wait(lock, [this] { return !queued_.empty() || writerStop_; });
+    if (queued_.empty()) return;
+    std::string batch;
+    batch.swap(queued_);
+    writerIdle_.notify_all();
+    lock.unlock();
+    EchoLines(batch);
+    lock.lock();
+  }
+}
+
+// Ends the writer once it has written what it was given. Every call's end
+// comes here, so no writer outlives the call that started it (the host may
+// free the module after any call).
+void Sink::StopWriter() {
+  if (!writer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(writerMutex_);
+    writerStop_ = true;
+  }
+  writerWake_.notify_one();
+  writer_.join();
+  writerStop_ = false;
 }
 
 void FlushEcho() noexcept {

@@ -1,12 +1,14 @@
 #pragma once
 // The installer's own log: "|"-separated fixed-width lines in an hourly file.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 namespace zh::log {
@@ -77,7 +79,7 @@ class Sink {
   void SetThreshold(int level);  // 1..7 set both; other values only the global
   void SetEcho(bool on);         // what was gathered goes out first
   void SetDirectory(const std::string& directory);
-  void SetName(const std::string& name) { name_ = name; }
+  void SetName(const std::string& name);
   void Write(const std::string& line, int level);
   void FlushEcho();
   // Only when no other thread is writing: for a process that is ending.
@@ -95,6 +97,9 @@ class Sink {
   Sink() = default;
   void Flush();
   void FlushEchoLocked();
+  void HandOff();
+  void WriterLoop();
+  void StopWriter();
   uint64_t Ticks() const;
   std::string ComputePath() const;
   void OpenAt(const std::string& path);
@@ -114,6 +119,12 @@ class Sink {
   // Lines come from the installer's threads (sections, pages) and the unload;
   // recursive, as it always let a line written while writing one through.
   std::recursive_mutex mutex_;
+  // The writer of the batches due within a call, and the one handed to it.
+  std::thread writer_;
+  std::mutex writerMutex_;
+  std::condition_variable writerWake_, writerIdle_;
+  std::string queued_;
+  bool writerStop_ = false;
 };
 
 // The sink's FlushEcho when it exists; never throws.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +45,12 @@ class EchoTest : public ::testing::Test {
     Sink::Instance().ResetForTest();
     fs::remove(path_);
   }
+  // The output's size once it holds `size` bytes (or after ten seconds).
+  size_t WaitFor(size_t size) const {
+    for (int i = 0; i < 10000 && Out().size() < size; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Out().size();
+  }
   std::string Out() const {
     std::ifstream f(path_, std::ios::binary);
     std::stringstream s;
@@ -84,15 +91,16 @@ TEST_F(EchoTest, LinesWaitForTheCallsEndTheirAgeOrTheBatchSize) {
   ticks_ += kEchoBatchAgeMs;
   seen.push_back(Out().size());
   ZH_LOG(kInfo) << "four";  // three has waited long enough: both go
-  seen.push_back(Out().size());
+  // Batches due within a call go out from a thread of their own: waited for
+  // here as the output, never by a time.
+  seen.push_back(WaitFor(seen.back() + Line("three").size() + Line("four").size()));
 
   const std::string filler(1000, 'f');
-  size_t lines = 0;
-  while (Out().size() == seen.back()) {
-    ZH_LOG(kInfo) << filler;
-    ++lines;
-  }
-  const size_t full = Out().size() - seen.back();
+  const size_t lines = (kEchoBatchBytes + Line(filler).size() - 1) / Line(filler).size();
+  for (size_t i = 0; i + 1 < lines; ++i) ZH_LOG(kInfo) << filler;
+  seen.push_back(Out().size());  // one line short of the batch's size
+  ZH_LOG(kInfo) << filler;
+  const size_t full = WaitFor(seen.back() + lines * Line(filler).size()) - seen.back();
   ZH_LOG(kInfo) << "after the batch";
   seen.push_back(Out().size());
   Sink::Instance().SetEcho(false);  // what was gathered goes out first
@@ -105,12 +113,11 @@ TEST_F(EchoTest, LinesWaitForTheCallsEndTheirAgeOrTheBatchSize) {
   EXPECT_EQ(seen[1], 2 * Line("one").size());
   EXPECT_EQ(seen[2], seen[1]);
   EXPECT_EQ(seen[3], seen[2]);
-  EXPECT_GT(seen[4], seen[3]);
+  EXPECT_EQ(seen[4], seen[3] + Line("three").size() + Line("four").size());
   // The batch went out at the line that took it to its size, not before.
-  EXPECT_GE(full, kEchoBatchBytes);
-  EXPECT_LT(full - Line(filler).size(), kEchoBatchBytes);
+  EXPECT_EQ(seen[5], seen[4]);
   EXPECT_EQ(full, lines * Line(filler).size());
-  EXPECT_EQ(seen[5], seen[4] + full);
+  EXPECT_EQ(seen[6], seen[5] + full);  // the next line waits for the next batch
   EXPECT_EQ(after, out.size());
   std::string want = Line("one") + Line("two") + Line("three") + Line("four");
   for (size_t i = 0; i < lines; ++i) want += Line(filler);
