@@ -1,5 +1,8 @@
 #include "installer/installer_log.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
@@ -12,6 +15,8 @@ int32_t g_threshold = 7;
 namespace {
 constexpr const char* kLevelNames[] = {"fault", "cpe", "error", "warning", "cp", "info", "debug"};
 constexpr char kBanner[] = "****** new process ******\n";
+
+std::atomic<Sink*> g_sink{nullptr};
 
 void Pad(std::string& out, std::string_view field, size_t width) {
   out += field;
@@ -67,6 +72,22 @@ std::string FileName(std::string_view directory, std::string_view name, const Lo
   return out;
 }
 
+bool EchoBatchDue(size_t bytes, uint64_t oldestAgeMs) {
+  return bytes >= kEchoBatchBytes || oldestAgeMs >= kEchoBatchAgeMs;
+}
+
+size_t DebugPieceEnd(std::string_view lines, size_t from, size_t limit) {
+  size_t end = from;
+  while (end < lines.size()) {
+    size_t next = lines.find('\n', end);
+    next = next == std::string_view::npos ? lines.size() : next + 1;
+    if (next - from > limit && end > from) break;
+    end = next;
+    if (end - from >= limit) break;
+  }
+  return end;
+}
+
 std::wstring JoinFolder(std::initializer_list<std::wstring_view> parts) {
   std::wstring out;
   for (auto part : parts) {
@@ -83,11 +104,15 @@ Sink& Sink::Instance() {
   // Created once even if two threads race on the first record.
   static std::once_flag once;
   static Sink* sink = nullptr;
-  std::call_once(once, [] { sink = new Sink(); });
+  std::call_once(once, [] {
+    sink = new Sink();
+    g_sink.store(sink);
+  });
   return *sink;
 }
 
 void Sink::ResetForTest() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   file_.Close();
   echo_ = true;
   bannerPending_ = true;
@@ -97,7 +122,10 @@ void Sink::ResetForTest() {
   filePath_.clear();
   name_ = "kro";
   pending_.clear();
+  StopWriter();
+  echoed_.clear();
   clock_ = nullptr;
+  ticks_ = nullptr;
 }
 
 void Sink::SetThreshold(int level) {
@@ -116,19 +144,129 @@ void Sink::OpenAt(const std::string& path) {
 }
 
 void Sink::SetDirectory(const std::string& directory) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!directory_.empty() && directory == directory_) return;
   directory_ = directory;
   file_.Close();
   OpenAt(ComputePath());
 }
 
+void Sink::SetName(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  name_ = name;
+}
+
+void Sink::SetEcho(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  FlushEchoLocked();
+  echo_ = on;
+}
+
+uint64_t Sink::Ticks() const {
+  if (ticks_) return ticks_();
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
 void Sink::Write(const std::string& line, int level) {
-  if (echo_) EchoLine(line);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (echo_) {
+    const uint64_t now = Ticks();
+    if (echoed_.empty()) echoedSince_ = now;
+    echoed_ += line;
+    if (EchoBatchDue(echoed_.size(), now - echoedSince_)) HandOff();
+  }
   if (level > threshold_) return;
   pending_ += line;
   if (pending_.size() > 16) {
     Flush();
     pending_.clear();
+  }
+}
+
+void Sink::FlushEcho() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  FlushEchoLocked();
+}
+
+void Sink::FlushEchoIfFree() {
+  std::unique_lock<std::recursive_mutex> lock(mutex_, std::try_to_lock);
+  // A running writer is never waited for here (its end may need the loader
+  // lock the caller holds); the lines wait with it.
+  if (lock.owns_lock() && !writer_.joinable()) FlushEchoLocked();
+}
+
+void Sink::FlushEchoLocked() {
+  StopWriter();
+  if (echoed_.empty()) return;
+  EchoLines(echoed_);
+  echoed_.clear();  // its room is kept for the next batch
+}
+
+// A terminal's console takes its time over every byte it is given (under
+// Wine about 0.25 us): the batches due within a call are written by a thread
+// of their own while the installer's thread goes on, and the call's end waits
+// for it. One batch at most waits to be written.
+void Sink::HandOff() {
+  std::unique_lock<std::mutex> lock(writerMutex_);
+  writerIdle_.wait(lock, [this] { return queued_.empty(); });
+  queued_.swap(echoed_);
+  echoed_.clear();
+  if (!writer_.joinable()) {
+    try {
+      writer_ = std::thread([this] { WriterLoop(); });
+    } catch (...) {
+      // No thread to be had: written here.
+      std::string batch;
+      batch.swap(queued_);
+      lock.unlock();
+      EchoLines(batch);
+      return;
+    }
+  }
+  writerWake_.notify_one();
+}
+
+void Sink::WriterLoop() {
+  std::unique_lock<std::mutex> lock(writerMutex_);
+  for (;;) {
+    writerWake_.wait(lock, [this] { return !queued_.empty() || writerStop_; });
+    if (queued_.empty()) return;
+    std::string batch;
+    batch.swap(queued_);
+    writerIdle_.notify_all();
+    lock.unlock();
+    EchoLines(batch);
+    lock.lock();
+  }
+}
+
+// Ends the writer once it has written what it was given. Every call's end
+// comes here, so no writer outlives the call that started it (the host may
+// free the module after any call).
+void Sink::StopWriter() {
+  if (!writer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(writerMutex_);
+    writerStop_ = true;
+  }
+  writerWake_.notify_one();
+  writer_.join();
+  writerStop_ = false;
+}
+
+void FlushEcho() noexcept {
+  try {
+    if (Sink* sink = g_sink.load()) sink->FlushEcho();
+  } catch (...) {
+  }
+}
+
+void FlushEchoIfFree() noexcept {
+  try {
+    if (Sink* sink = g_sink.load()) sink->FlushEchoIfFree();
+  } catch (...) {
   }
 }
 

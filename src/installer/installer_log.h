@@ -1,11 +1,14 @@
 #pragma once
 // The installer's own log: "|"-separated fixed-width lines in an hourly file.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 namespace zh::log {
@@ -32,6 +35,20 @@ std::string FileName(std::string_view directory, std::string_view name, const Lo
 // Joins the parts with exactly one "\" between them and a trailing "\".
 std::wstring JoinFolder(std::initializer_list<std::wstring_view> parts);
 
+// The echo gathers lines and hands them out in one write per batch: under
+// Wine a write to standard output costs as much whatever its length. A batch
+// goes out once it holds kEchoBatchBytes, or once its oldest line has waited
+// kEchoBatchAgeMs (asked as a line comes), so a long call still shows its
+// progress; and at the end of every export call (FlushEcho).
+inline constexpr size_t kEchoBatchBytes = 64 * 1024;
+inline constexpr uint64_t kEchoBatchAgeMs = 200;
+bool EchoBatchDue(size_t bytes, uint64_t oldestAgeMs);
+// A debugger listener's buffer takes kDebugPieceBytes of text a message, the
+// rest is cut off: the end of the longest run of whole lines from `from` that
+// fits, or of one line when even that one does not.
+inline constexpr size_t kDebugPieceBytes = 4096 - 4 - 1;
+size_t DebugPieceEnd(std::string_view lines, size_t from, size_t limit = kDebugPieceBytes);
+
 // The open log file; one variant per platform.
 class LogFile {
  public:
@@ -52,7 +69,7 @@ class LogFile {
 LocalTime NowLocal();
 uint32_t CurrentPid();
 uint32_t CurrentTid();
-void EchoLine(const std::string& line);              // standard output and debugger output
+void EchoLines(const std::string& lines);  // standard output and debugger output, whole lines
 bool CreateDirectories(const std::wstring& folder);  // parents first
 
 class Sink {
@@ -60,21 +77,30 @@ class Sink {
   static Sink& Instance();
 
   void SetThreshold(int level);  // 1..7 set both; other values only the global
-  void SetEcho(bool on) { echo_ = on; }
+  void SetEcho(bool on);         // what was gathered goes out first
   void SetDirectory(const std::string& directory);
-  void SetName(const std::string& name) { name_ = name; }
+  void SetName(const std::string& name);
   void Write(const std::string& line, int level);
+  void FlushEcho();
+  // Only when no other thread is writing: for a process that is ending.
+  void FlushEchoIfFree();
 
   LocalTime Now() const { return clock_ ? clock_() : NowLocal(); }
   const std::string& FilePath() const { return filePath_; }
   bool BannerPending() const { return bannerPending_; }
   // Tests: freeze the clock, start from a fresh state.
   void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
+  void SetTicks(std::function<uint64_t()> ticks) { ticks_ = std::move(ticks); }
   void ResetForTest();
 
  private:
   Sink() = default;
   void Flush();
+  void FlushEchoLocked();
+  void HandOff();
+  void WriterLoop();
+  void StopWriter();
+  uint64_t Ticks() const;
   std::string ComputePath() const;
   void OpenAt(const std::string& path);
 
@@ -87,7 +113,23 @@ class Sink {
   std::string name_ = "kro";
   std::string pending_;
   std::function<LocalTime()> clock_;
+  std::function<uint64_t()> ticks_;  // milliseconds, steady
+  std::string echoed_;               // whole lines not yet echoed
+  uint64_t echoedSince_ = 0;         // when the oldest of them came
+  // Lines come from the installer's threads (sections, pages) and the unload;
+  // recursive, as it always let a line written while writing one through.
+  std::recursive_mutex mutex_;
+  // The writer of the batches due within a call, and the one handed to it.
+  std::thread writer_;
+  std::mutex writerMutex_;
+  std::condition_variable writerWake_, writerIdle_;
+  std::string queued_;
+  bool writerStop_ = false;
 };
+
+// The sink's FlushEcho when it exists; never throws.
+void FlushEcho() noexcept;
+void FlushEchoIfFree() noexcept;
 
 // A status code (an HRESULT) as the system documents it: "0x80004001".
 struct Hex {

@@ -45,7 +45,10 @@ LocalTime NowLocal() {
 
 uint32_t CurrentPid() { return uint32_t(getpid()); }
 uint32_t CurrentTid() { return uint32_t(syscall(SYS_gettid)); }
-void EchoLine(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stdout); }
+void EchoLines(const std::string& lines) {
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  std::fflush(stdout);
+}
 
 bool CreateDirectories(const std::wstring& folder) {
   std::string path = WideToUtf8(folder);

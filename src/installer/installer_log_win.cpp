@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/text.h"
@@ -57,8 +58,8 @@ namespace {
 // The debugger output reaches an attached debugger or a listener that has put
 // up its buffer (the event below), and nothing else: with neither, the output
 // would only cost its round through the system's exception dispatch, which
-// under Wine is most of an echoed line's cost. Asked at every line, so that a
-// listener started in mid-run hears what follows.
+// under Wine is most of an echoed line's cost. Asked at every batch, so that
+// a listener started in mid-run hears the batches that follow.
 bool DebugOutputHeard() {
   if (IsDebuggerPresent()) return true;
   for (const wchar_t* name : {L"DBWIN_BUFFER_READY", L"Global\\DBWIN_BUFFER_READY"}) {
@@ -72,15 +73,36 @@ bool DebugOutputHeard() {
 
 }  // namespace
 
-void EchoLine(const std::string& line) {
-  // One write per line: the C runtime leaves its standard output unbuffered
-  // where that is a character device (a console, NUL), and its stream calls
-  // then hand the system one byte at a time; its low-level write takes the
-  // line at once, with the same line ends. What the stream still holds goes
-  // first, to keep the order of the output.
+void EchoLines(const std::string& lines) {
+  // One write for the batch, to the handle under the C runtime's standard
+  // output: its stream calls hand a character device (a console, NUL) one
+  // byte at a time, its low-level write 2 KiB at a time, cutting lines. The
+  // line ends are the ones its text mode gives. What the stream still holds
+  // goes first, to keep the order of the output.
   std::fflush(stdout);
-  _write(_fileno(stdout), line.data(), unsigned(line.size()));
-  if (DebugOutputHeard()) OutputDebugStringA(line.c_str());
+  std::string text;
+  text.reserve(lines.size() + size_t(std::count(lines.begin(), lines.end(), '\n')));
+  for (char c : lines) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  const HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+  if (out && out != INVALID_HANDLE_VALUE) {
+    const char* at = text.data();
+    size_t left = text.size();
+    DWORD written = 0;
+    while (left > 0 && WriteFile(out, at, DWORD(left), &written, nullptr) && written > 0) {
+      at += written;
+      left -= written;
+    }
+  }
+  if (!DebugOutputHeard()) return;
+  // In pieces of whole lines that a listener's buffer takes uncut.
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = DebugPieceEnd(lines, at);
+    OutputDebugStringA(lines.substr(at, end - at).c_str());
+    at = end;
+  }
 }
 
 bool CreateDirectories(const std::wstring& folder) {

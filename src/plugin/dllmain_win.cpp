@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
 #include "report/client/dovaze_client.h"
 #include "report/client_log/log.h"
@@ -28,5 +29,9 @@ extern "C" BOOL WINAPI ZhDllEntry(HINSTANCE instance, DWORD reason, LPVOID reser
     dovaze::AbandonThreads();
     return TRUE;
   }
+  // The host's unload: the echo's last lines go before the module does. Not
+  // waited for under the loader lock: a thread that holds the sink may be
+  // waiting for that lock itself.
+  if (reason == DLL_PROCESS_DETACH) zh::log::FlushEchoIfFree();
   return DllMainCRTStartup(instance, reason, reserved);
 }

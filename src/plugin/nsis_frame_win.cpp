@@ -93,6 +93,7 @@ UINT_PTR PluginCallbackProc(int message) {
     } catch (...) {
       // Nothing may reach the host; the process is ending anyway.
     }
+    log::FlushEcho();
   }
   return 0;
 }
@@ -285,6 +286,8 @@ void CallGuarded(const ExportContract& contract, ExportBody body, HWND parent, i
     }
     PushFailure(contract.failurePushes, args);
   }
+  // Every line of the call is out when it returns, before its pushes.
+  log::FlushEcho();
   if (g_trace == 1) EchoPushes(contract.name);
 }
 

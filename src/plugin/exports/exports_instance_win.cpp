@@ -46,6 +46,7 @@ ZH_EXPORT(WaitZaraziProcessExit) {
   }
   win::Handle running = first ? std::move(first) : std::move(second);
   const HANDLE handles[] = {running.get()};
+  log::FlushEcho();  // the wait may be long: what came before is shown now
   const DWORD ret = WaitForMultipleObjects(1, handles, FALSE, INFINITE);
   // A won wait makes this thread the owner; closing the handle would keep it
   // owned, and every other waiter blocked, until the installer exits.
@@ -74,6 +75,7 @@ ZH_EXPORT(WaitForMultipleHandles) {
     return nsis::PushInt(4);
   }
   const HANDLE handles[] = {mutex.get(), event.get()};
+  log::FlushEcho();  // the wait may be long: what came before is shown now
   const DWORD ret = WaitForMultipleObjects(2, handles, FALSE, proc::TimeoutMs(seconds));
   const int result = proc::HandlesWaitResult(ret);
   // A won wait makes this thread the mutex's owner, and closing the handle

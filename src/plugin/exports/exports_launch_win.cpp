@@ -1,6 +1,7 @@
 // Starting programs that carry the publisher's signature.
 #include <windows.h>
 
+#include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
 #include "process/launch_win.h"
 
@@ -11,6 +12,7 @@ namespace {
 constexpr int32_t kNotPublisher = 2;
 
 int32_t ExitCodeOf(const win::Handle& process) {
+  log::FlushEcho();  // the program may wait for the user: what came before is shown now
   if (!process || WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) return -1;
   DWORD code = 0;
   if (!GetExitCodeProcess(process.get(), &code)) return -1;

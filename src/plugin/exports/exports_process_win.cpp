@@ -118,6 +118,7 @@ ZH_EXPORT(KillZaraziProcess) {
       continue;
     }
     if (closeWindows && base == proc::kClosesWindowsFirst) AskWindowsToClose(pid, process.get());
+    if (pid == GetCurrentProcessId()) log::FlushEcho();  // an installer of a client's name
     if (!TerminateProcess(process.get(), 0)) {
       ZH_LOG(log::kError) << "terminate process failed: " << base << ", " << GetLastError();
     }

@@ -68,6 +68,53 @@ TEST(InstallerLogLayout, LevelNamesAndFileNames) {
             L"C:\\Users\\u\\AppData\\Roaming\\Ruzavor\\ZaraziPrivate\\Global\\Logs\\");
 }
 
+TEST(InstallerLogEcho, BatchGoesOutAtItsSizeOrItsOldestLinesAge) {
+  const struct {
+    size_t bytes;
+    uint64_t age;
+    bool due;
+  } cases[] = {
+      {0, 0, false},
+      {1, 0, false},
+      {kEchoBatchBytes - 1, kEchoBatchAgeMs - 1, false},
+      {kEchoBatchBytes, 0, true},
+      {kEchoBatchBytes + 5000, 0, true},  // a long line crosses the bound
+      {120, kEchoBatchAgeMs, true},
+      {120, kEchoBatchAgeMs + 60000, true},  // the installer slept between lines
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EchoBatchDue(c.bytes, c.age), c.due) << c.bytes << " bytes, " << c.age << " ms";
+}
+
+TEST(InstallerLogEcho, DebuggerPiecesAreWholeLinesWithinTheListenersBuffer) {
+  const std::string three = "aaa\nbbbb\ncc\n";  // lines of 4, 5 and 3 bytes
+  const struct {
+    size_t from, limit, end;
+  } cases[] = {
+      {0, 100, 12}, {0, 12, 12}, {0, 11, 9}, {0, 9, 9},
+      {0, 8, 4},    {0, 4, 4},   {0, 2, 4},  // a line longer than the buffer goes alone, cut there
+      {4, 8, 12},   {4, 7, 9},   {9, 3, 12}, {12, 5, 12},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DebugPieceEnd(three, c.from, c.limit), c.end) << c.from << " " << c.limit;
+  EXPECT_EQ(DebugPieceEnd("no line end", 0, 4), 11u);
+
+  // A full batch: the pieces join up to it again and each ends at a line end.
+  std::string batch;
+  for (int i = 0; batch.size() < kEchoBatchBytes; ++i)
+    batch += "line " + std::to_string(i) + std::string(size_t(i % 300), 'x') + "\r\n";
+  std::string joined;
+  for (size_t at = 0; at < batch.size();) {
+    const size_t end = DebugPieceEnd(batch, at);
+    ASSERT_GT(end, at);
+    EXPECT_LE(end - at, kDebugPieceBytes);
+    EXPECT_EQ(batch[end - 1], '\n');
+    joined += batch.substr(at, end - at);
+    at = end;
+  }
+  EXPECT_EQ(joined, batch);
+}
+
 class SinkTest : public ::testing::Test {
  protected:
   void SetUp() override {

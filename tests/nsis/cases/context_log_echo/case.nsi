@@ -1,6 +1,6 @@
 ; Without LogInit every line is echoed to standard output, here NUL (the
 ; installer's output goes to /dev/null): script lines and the lines of a
-; removal, each of which must reach it in one write.
+; removal, gathered into few writes that hold whole lines.
 !include "${INCLUDE_DIR}\harness.nsh"
 
 Section

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Every line the listener heard is a whole log line; each deleted file's
+# line came once, each folder's files before the folder, the script's line
+# after the removal's.
+set -uo pipefail
+. "$ZH_SRC/tests/nsis/lib/check_lib.sh"
+heard="$ZH_WORK/debugger.txt"
+[ -s "$heard" ] || { bad "the listener heard nothing"; finish; }
+line='^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:.]{12}\|[a-z ]{8}\|'
+pieces=$(grep -cavE -- "$line" "$heard")
+[ "$pieces" = 0 ] || { bad "$pieces lines heard are pieces of a line:"; grep -avE -- "$line" "$heard" | head -3; }
+deleted=$(grep -caE -- '\|EnsureDeleteFile\|delete file successfully: .*\\(one|two|three)\\file[0-9]{2}\.txt$' "$heard")
+[ "$deleted" = 90 ] || bad "want 90 lines of deleted files, got $deleted"
+dupes=$(grep -a '|EnsureDeleteFile|' "$heard" | sed 's/^[^|]*|//' | sort | uniq -d | wc -l)
+[ "$dupes" = 0 ] || bad "$dupes lines were heard twice"
+for d in one two three; do
+  last_file=$(grep -naF -- "\\$d\\file" "$heard" | tail -1 | cut -d: -f1)
+  gone=$(grep -naE -- "\\|deleting directory: .*\\\\$d\$" "$heard" | cut -d: -f1)
+  [ -n "$last_file" ] && [ -n "$gone" ] && [ "$last_file" -lt "$gone" ] ||
+    bad "the lines of folder $d are out of order"
+done
+[ "$(tail -1 "$heard" | sed 's/.*|//')" = "after the removal" ] || bad "the script's line is not the last heard"
+finish
