@@ -70,7 +70,7 @@ else
 fi
 [ ${#failed[@]} = 0 ] || { echo "Wine tests failed on: ${failed[*]}"; exit 1; }
 
-step "DLL sizes (stripped; budgets in tests/check_dll.sh: x86 896000, amd64 921000 bytes)"
+step "DLL sizes (stripped; budgets in tests/check_dll.sh: x86 900000, amd64 925000 bytes)"
 for dll in build/*/plugin/*.dll; do
   [ -f "$dll" ] && printf '  %-40s %9d bytes\n' "$dll" "$(stat -c %s "$dll")"
 done
