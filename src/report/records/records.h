@@ -44,6 +44,9 @@ class DovazeRequest : public std::enable_shared_from_this<DovazeRequest> {
   std::shared_ptr<DovazeUploader> uploader;
   // Read back from the store (rather than reported in this run).
   bool loaded = false;
+  // Reported before its run's Stop began: its first attempt gets the limits
+  // of a running transport, however late the worker hands it out.
+  bool reported_running = false;
   // Not 0: content is still to be built from params, as at this time
   // (milliseconds since 1970), by the thread that uploads the request.
   int64_t packet_time_ms = 0;

@@ -196,6 +196,7 @@ void TransportMgr::Start(const std::function<void()>& meanwhile) {
 }
 
 void TransportMgr::Enqueue(std::shared_ptr<DovazeRequest> request) {
+  request->reported_running = running_;
   {
     std::lock_guard lock(queue_lock_);
     new_requests_.push_back(std::move(request));
@@ -768,8 +769,12 @@ void TransportMgr::Upload(const std::shared_ptr<DovazeRequest>& request) {
     request->content = std::move(packet);
     request->packet_time_ms = 0;
   }
-  // Chosen when the upload begins: short once Stop has begun.
-  UploadLimits limits = LimitsFor(running_);
+  // Chosen when the upload begins: short once Stop has begun, but for the
+  // first attempt of an event reported before (the worker may hand it out
+  // only after Stop has begun, when the store's opening took longer than the
+  // caller's pause).
+  UploadLimits limits =
+      LimitsFor(running_ || (request->reported_running && request->report_count == 0));
   CollectEndpoint endpoint = CurrentEndpoint();
   switch (UploadRequest(*request, endpoint.host, endpoint.port, limits)) {
     case AttemptOutcome::kDelivered:

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "collector_fixture.h"
@@ -19,6 +21,7 @@ namespace {
 using report_testing::Config;
 using report_testing::RowCount;
 using report_testing::Scalar;
+using testing_collector::CollectorProcess;
 using testing_collector::TempDir;
 using testing_peer::Peer;
 
@@ -100,6 +103,51 @@ TEST(TransportSettle, TricklingServiceHoldsStopOnlyUntilTheUploadDeadline) {
   // The upload began while running: once connected, one receive wait (3 s)
   // for the whole answer, where the peer would have held it for a minute.
   EXPECT_LT(secs, 15.0);
+  EXPECT_EQ(peer.accepted(), 1);
+  EXPECT_EQ(RowCount(dir.path()), 1);
+}
+
+// The same service, but the store is held by another process through the
+// caller's pause, so the worker hands the event out only after Stop has
+// begun: reported before it, the event's one attempt still gets the whole
+// receive wait.
+TEST(TransportSettle, EventReportedBeforeStopKeepsItsLimitsWhenTheStoreOpensLate) {
+  Peer peer([](int s, int) {
+    for (int i = 0; i < 300 && Peer::Write(s, "x"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  });
+  ASSERT_GT(peer.port(), 0);
+  TempDir dir;
+  {
+    // The store's file, made by a run of its own (nothing left in it).
+    CollectorProcess up;
+    ASSERT_TRUE(up.ok());
+    Cycle(Config(dir.path(), 20000), up.port(), "first");
+    dovaze::CloseStore();
+    ASSERT_EQ(RowCount(dir.path()), 0);
+  }
+  std::mutex lock;
+  std::condition_variable cv;
+  bool held = false;
+  std::thread other([&] {
+    SQLite::Database db(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
+    db.exec("BEGIN EXCLUSIVE");
+    {
+      std::lock_guard guard(lock);
+      held = true;
+    }
+    cv.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    db.exec("COMMIT");
+  });
+  {
+    std::unique_lock guard(lock);
+    cv.wait(guard, [&] { return held; });
+  }
+  testing::internal::CaptureStdout();
+  Cycle(Config(dir.path(), 1000), peer.port());
+  testing::internal::GetCapturedStdout();
+  other.join();
   EXPECT_EQ(peer.accepted(), 1);
   EXPECT_EQ(RowCount(dir.path()), 1);
 }
