@@ -122,4 +122,43 @@ TEST(TransportBackground, ClosingTheStoreEndsTheBackgroundAndKeepsTheRest) {
   EXPECT_EQ(int64_t(counts.size()) + left, 41);
 }
 
+// Another installer holds the store while this one starts: its opening
+// outlasts the caller's pause, and the run's own event is uploaded only once
+// Stop has begun. It still gets the limits of an upload begun while running:
+// a service that answers in 800 ms takes it once, within Stop's wait.
+TEST(TransportBackground, OwnEventOfARunWhoseStoreOpensLateIsSentOnce) {
+  TempDir dir;
+  LeaveBacklog(dir.path(), 0);
+  Peer peer([](int s, int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::string frame;
+    if (dovaze::BuildResponseFrame(0, frame)) Peer::Write(s, frame);
+  });
+  ASSERT_GT(peer.port(), 0);
+  std::mutex lock;
+  std::condition_variable cv;
+  bool held = false;
+  std::thread other([&] {
+    SQLite::Database db(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
+    db.exec("BEGIN IMMEDIATE");
+    {
+      std::lock_guard guard(lock);
+      held = true;
+    }
+    cv.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    db.exec("COMMIT");
+  });
+  {
+    std::unique_lock guard(lock);
+    cv.wait(guard, [&] { return held; });
+  }
+  OneCycle(dir.path(), peer.port(), 3000);
+  other.join();
+  dovaze::FinishBackground();
+  dovaze::CloseStore();
+  EXPECT_EQ(peer.accepted(), 1);
+  EXPECT_EQ(RowCount(dir.path()), 0);
+}
+
 }  // namespace
