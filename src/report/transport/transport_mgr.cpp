@@ -437,22 +437,23 @@ void TransportMgr::Run() {
   if (!handed_over) pending_.clear();
   in_flight_.clear();
   std::vector<std::shared_ptr<DovazeRequest>> late;
-  bool next_run;
   {
+    // Those of a run that Start began during the background delivery are
+    // that run's own events: left queued for it. Taken under the worker's
+    // lock, which Start asks for the run under before its caller can report:
+    // a request found here without that ask is one of this run's.
     std::lock_guard lock(worker_lock_);
-    next_run = run_requested_;
-  }
-  // Those of a run that Start began during the background delivery are
-  // that run's own events: left queued for it.
-  if (!next_run) {
-    std::lock_guard lock(queue_lock_);
-    late.swap(new_requests_);
+    if (!run_requested_) {
+      std::lock_guard queue(queue_lock_);
+      late.swap(new_requests_);
+    }
   }
   for (auto& request : late) KeepUnstored(request);
   StoreUnstored();
   // After a drained run nobody else settles it: with nothing of its own
-  // still uploading, what it marked may be taken by any installer.
-  if (drained_run_ && carried_.empty() && store_) store_->ReleaseOwnership();
+  // still uploading or handed to the next run, what it marked may be taken
+  // by any installer.
+  if (drained_run_ && carried_.empty() && pending_.empty() && store_) store_->ReleaseOwnership();
 }
 
 bool TransportMgr::DeliverInBackground() {
