@@ -29,12 +29,20 @@ int main() {
   for (;;) {
     SetEvent(bufferReady);
     // Each sender waits for the buffer, so one text is in it at a time.
+    bool stopping = false;
     while (WaitForSingleObject(dataReady, 100) != WAIT_OBJECT_0) {
-      if (GetFileAttributesW(stop.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+      // The stop comes after the sender has ended: a text it sent while this
+      // thread was between its wait and this look is in the buffer still.
+      if (GetFileAttributesW(stop.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        stopping = true;
+        if (WaitForSingleObject(dataReady, 0) == WAIT_OBJECT_0) break;
+        return 0;
+      }
     }
     std::string text(view + sizeof(DWORD), strnlen(view + sizeof(DWORD), 4096 - sizeof(DWORD)));
     if (text.empty() || text.back() != '\n') text += '\n';
     DWORD written = 0;
     WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+    if (stopping) return 0;
   }
 }

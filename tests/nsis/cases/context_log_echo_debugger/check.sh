@@ -19,5 +19,8 @@ for d in one two three; do
   [ -n "$last_file" ] && [ -n "$gone" ] && [ "$last_file" -lt "$gone" ] ||
     bad "the lines of folder $d are out of order"
 done
-[ "$(tail -1 "$heard" | sed 's/.*|//')" = "after the removal" ] || bad "the script's line is not the last heard"
+[ "$(tail -1 "$heard" | sed 's/.*|//')" = "after the removal" ] || {
+  bad "the script's line is not the last heard; the last three heard:"
+  tail -3 "$heard" | cut -c1-200
+}
 finish
