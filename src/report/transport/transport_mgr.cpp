@@ -243,6 +243,11 @@ void TransportMgr::Stop() {
   pool_.Stop();
   // What follows may fail (no memory); the run is over all the same, and a
   // Stop that does not end it would leave the next Start beginning none.
+  SettleStopped("TransportMgr::Stop");
+  stopped_ = true;
+}
+
+void TransportMgr::SettleStopped(const char* where) {
   try {
     // Uploads that ended while the pool was joining posted their outcome
     // after the worker had gone. The store is free now: settle them here, or
@@ -254,14 +259,13 @@ void TransportMgr::Stop() {
     StoreUnstored();
     // Carried uploads whose tasks never ran: their rows wait again.
     ReleaseCarriedRows();
-    // Nothing of this run is in flight any more: what it left marked running
-    // may be taken by the next start of any installer.
+    // Nothing of this process is in flight any more: what it left marked
+    // running may be taken by the next start of any installer.
     if (store_) store_->ReleaseOwnership();
   } catch (...) {
     settling_ = false;
-    minilib::LogCaught("TransportMgr::Stop");
+    minilib::LogCaught(where);
   }
-  stopped_ = true;
 }
 
 void TransportMgr::EndBackground() {
@@ -292,17 +296,7 @@ void TransportMgr::FinishBackground() {
 void TransportMgr::SettleCarried() {
   if (!stopped_ || carried_.empty()) return;
   pool_.Stop();
-  try {
-    settling_ = true;
-    RunCallbacks();
-    settling_ = false;
-    StoreUnstored();
-    ReleaseCarriedRows();
-    if (store_) store_->ReleaseOwnership();
-  } catch (...) {
-    settling_ = false;
-    minilib::LogCaught("TransportMgr::SettleCarried");
-  }
+  SettleStopped("TransportMgr::SettleCarried");
 }
 
 void TransportMgr::ReleaseCarriedRows() {

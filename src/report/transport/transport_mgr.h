@@ -127,6 +127,9 @@ class TransportMgr {
   // Caller's thread, the worker between runs: ends the carried uploads,
   // settles their outcomes and gives up the owner slot.
   void SettleCarried();
+  // Caller's thread, worker and pool stopped: the outcomes posted, the
+  // events kept in memory stored, the carried rows freed, the slot given up.
+  void SettleStopped(const char* where);
   std::vector<int64_t> CarriedRows() const;
   // Rows this process holds across runs: carried uploads, rows taken over.
   std::vector<int64_t> HeldRows() const;

@@ -3,7 +3,11 @@
 // folder and a collector of the test's own, and direct looks into the store.
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "build_settings.h"
 #include "report/base/path_join.h"
@@ -50,5 +54,39 @@ inline dovaze::EventParams UnbuildableParams() {
   }
   return huge;
 }
+
+// Another connection holds the store's database in a transaction (begin:
+// "BEGIN EXCLUSIVE" or "BEGIN IMMEDIATE") for hold_ms, as another installer
+// may; made once the lock is held, Join waits for its end.
+class HeldStore {
+ public:
+  HeldStore(const std::string& dir, const char* begin, int hold_ms) {
+    thread_ = std::thread([this, path = DbPath(dir), begin, hold_ms] {
+      SQLite::Database db(path, SQLite::OPEN_READWRITE);
+      db.exec(begin);
+      {
+        std::lock_guard guard(lock_);
+        held_ = true;
+      }
+      cv_.notify_all();
+      std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+      db.exec("COMMIT");
+    });
+    std::unique_lock guard(lock_);
+    cv_.wait(guard, [this] { return held_; });
+  }
+  ~HeldStore() { Join(); }
+  HeldStore(const HeldStore&) = delete;
+  HeldStore& operator=(const HeldStore&) = delete;
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable cv_;
+  bool held_ = false;
+  std::thread thread_;
+};
 
 }  // namespace report_testing

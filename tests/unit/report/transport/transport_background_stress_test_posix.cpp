@@ -19,13 +19,15 @@
 #include "report/transport/endpoint.h"
 #include "report/transport/transport_mgr.h"
 #include "report_client_testing.h"
-
-extern char** environ;
+#include "report_run_posix.h"
 
 namespace {
 
 using report_testing::Config;
+using report_testing::ReportArgs;
+using report_testing::ReportRun;
 using report_testing::RowCount;
+using report_testing::RunTogether;
 using testing_collector::CollectorProcess;
 using testing_collector::CountByLogId;
 using testing_collector::TempDir;
@@ -111,40 +113,6 @@ TEST(TransportBackgroundStress, RandomCyclesDeliverEachEventOnce) {
     SCOPED_TRACE(seed);
     RunCycles(seed, 50);
   }
-}
-
-std::string ReportRun() { return std::string(ZH_BINARY_DIR) + "/tools/collector/zh_report_run"; }
-
-bool RunTogether(std::vector<std::vector<std::string>> programs) {
-  std::vector<pid_t> pids;
-  for (auto& argv : programs) {
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0) return false;
-    pids.push_back(pid);
-  }
-  bool ok = true;
-  for (pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  return ok;
-}
-
-std::vector<std::string> ReportArgs(const std::string& dir, int port, int events,
-                                    int stop_wait_ms) {
-  return {ReportRun(),
-          "--data-dir",
-          dir,
-          "--port",
-          std::to_string(port),
-          "--events",
-          std::to_string(events),
-          "--stop-wait",
-          std::to_string(stop_wait_ms)};
 }
 
 // Other installers start on the same store while this process's background

@@ -135,26 +135,9 @@ TEST(TransportBackground, OwnEventOfARunWhoseStoreOpensLateIsSentOnce) {
     if (dovaze::BuildResponseFrame(0, frame)) Peer::Write(s, frame);
   });
   ASSERT_GT(peer.port(), 0);
-  std::mutex lock;
-  std::condition_variable cv;
-  bool held = false;
-  std::thread other([&] {
-    SQLite::Database db(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
-    db.exec("BEGIN IMMEDIATE");
-    {
-      std::lock_guard guard(lock);
-      held = true;
-    }
-    cv.notify_all();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    db.exec("COMMIT");
-  });
-  {
-    std::unique_lock guard(lock);
-    cv.wait(guard, [&] { return held; });
-  }
+  report_testing::HeldStore other(dir.path(), "BEGIN IMMEDIATE", 400);
   OneCycle(dir.path(), peer.port(), 3000);
-  other.join();
+  other.Join();
   dovaze::FinishBackground();
   dovaze::CloseStore();
   EXPECT_EQ(peer.accepted(), 1);

@@ -167,30 +167,13 @@ TEST(Transport, RunWhoseStoreOpensAfterStopBeganSendsTheStoredRows) {
   ASSERT_TRUE(up.ok());
   dovaze::SetCollectPortForTesting(up.port());
   dovaze::CloseStore();
-  std::mutex lock;
-  std::condition_variable cv;
-  bool held = false;
-  std::thread other([&] {
-    SQLite::Database db(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
-    db.exec("BEGIN EXCLUSIVE");
-    {
-      std::lock_guard guard(lock);
-      held = true;
-    }
-    cv.notify_all();
-    SleepMs(200);
-    db.exec("COMMIT");
-  });
-  {
-    std::unique_lock guard(lock);
-    cv.wait(guard, [&] { return held; });
-  }
+  report_testing::HeldStore other(dir.path(), "BEGIN EXCLUSIVE", 200);
   dovaze::InitSDK(Config(dir.path(), 20000));
   dovaze::SetCommonParams({{"A3", "x"}});
   dovaze::Report("own", {}, 0);
   dovaze::Stop();
   dovaze::FinishBackground();
-  other.join();
+  other.Join();
   EXPECT_EQ(RowCount(dir.path()), 0);
   auto counts = CountByLogId(up.Events());
   EXPECT_EQ(counts.size(), 4u);

@@ -126,28 +126,11 @@ TEST(TransportSettle, EventReportedBeforeStopKeepsItsLimitsWhenTheStoreOpensLate
     dovaze::CloseStore();
     ASSERT_EQ(RowCount(dir.path()), 0);
   }
-  std::mutex lock;
-  std::condition_variable cv;
-  bool held = false;
-  std::thread other([&] {
-    SQLite::Database db(report_testing::DbPath(dir.path()), SQLite::OPEN_READWRITE);
-    db.exec("BEGIN EXCLUSIVE");
-    {
-      std::lock_guard guard(lock);
-      held = true;
-    }
-    cv.notify_all();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    db.exec("COMMIT");
-  });
-  {
-    std::unique_lock guard(lock);
-    cv.wait(guard, [&] { return held; });
-  }
+  report_testing::HeldStore other(dir.path(), "BEGIN EXCLUSIVE", 300);
   testing::internal::CaptureStdout();
   Cycle(Config(dir.path(), 1000), peer.port());
   testing::internal::GetCapturedStdout();
-  other.join();
+  other.Join();
   EXPECT_EQ(peer.accepted(), 1);
   EXPECT_EQ(RowCount(dir.path()), 1);
 }
