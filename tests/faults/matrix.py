@@ -332,7 +332,9 @@ class Row:
                     if r.proc.poll() is None:
                         self.notes.append(f"{r.mark} still running after {timeout} s: killed")
                         r.kill()
-            time.sleep(0.05)
+            # A row that acts inside a send looks often: a send with the
+            # service refusing lasts little more than its 10 ms pause.
+            time.sleep(0.005 if tick else 0.05)
         for r in runs:
             r.proc.wait()
 
