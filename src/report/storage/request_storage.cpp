@@ -91,6 +91,16 @@ int WaitForDeadline(void* deadline, int) {
   return 1;
 }
 
+// Row ids as SQL's list of them: "1,2,3".
+std::string IdList(const std::vector<int64_t>& row_ids) {
+  std::string ids;
+  for (int64_t id : row_ids) {
+    if (!ids.empty()) ids += ',';
+    ids += std::to_string(id);
+  }
+  return ids;
+}
+
 void LogUnbuildable(const std::string& event_code) {
   LOG_ERROR("RequestStorage::LoadPendingRequests::LoadRow")
       << "MakeDovazeRequest FAILED. event_code: " << event_code << ", row deleted";
@@ -334,12 +344,8 @@ bool RequestStorage::UpdateRequestState(bool only_if_touched,
     // Uploads an earlier run of this process left going, and rows it
     // handed to this run: reset, they would be loaded and sent a second
     // time while the first is under way.
-    std::string sending;
-    for (int64_t id : still_sending) {
-      if (!sending.empty()) sending += ',';
-      sending += std::to_string(id);
-    }
-    const std::string not_sending = sending.empty() ? "" : " AND id NOT IN (" + sending + ")";
+    const std::string not_sending =
+        still_sending.empty() ? "" : " AND id NOT IN (" + IdList(still_sending) + ")";
     if (only_if_touched) {
       // A read, without the write lock: most runs find nothing to reset.
       SQLite::Statement touched(*db_,
@@ -465,13 +471,8 @@ bool RequestStorage::UpdateFailedRequest(const std::shared_ptr<DovazeRequest>& r
 bool RequestStorage::ReleaseRequests(const std::vector<int64_t>& row_ids) {
   if (!db_ || row_ids.empty()) return false;
   try {
-    std::string ids;
-    for (int64_t id : row_ids) {
-      if (!ids.empty()) ids += ',';
-      ids += std::to_string(id);
-    }
     Durable(false);
-    db_->exec("UPDATE dovaze_events SET running = 0 WHERE id IN (" + ids + ")");
+    db_->exec("UPDATE dovaze_events SET running = 0 WHERE id IN (" + IdList(row_ids) + ")");
     return true;
   } catch (const std::exception& e) {
     Failed("RequestStorage::ReleaseRequests", e);

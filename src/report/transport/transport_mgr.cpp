@@ -300,22 +300,20 @@ void TransportMgr::SettleCarried() {
 }
 
 void TransportMgr::ReleaseCarriedRows() {
-  std::vector<int64_t> rows = CarriedRows();
+  ReleaseRows(carried_);
   carried_.clear();
-  if (store_ && !rows.empty()) store_->ReleaseRequests(rows);
 }
 
-std::vector<int64_t> TransportMgr::CarriedRows() const {
+std::vector<int64_t> TransportMgr::RowIds(const std::vector<std::shared_ptr<DovazeRequest>>& list) {
   std::vector<int64_t> rows;
-  for (auto& request : carried_)
+  for (auto& request : list)
     if (request->row_id != 0) rows.push_back(request->row_id);
   return rows;
 }
 
 std::vector<int64_t> TransportMgr::HeldRows() const {
-  std::vector<int64_t> rows = CarriedRows();
-  for (auto& request : pending_)
-    if (request->row_id != 0) rows.push_back(request->row_id);
+  std::vector<int64_t> rows = RowIds(carried_);
+  for (int64_t id : RowIds(pending_)) rows.push_back(id);
   return rows;
 }
 
@@ -541,18 +539,22 @@ bool TransportMgr::OwnEventsSettled() const {
 }
 
 void TransportMgr::CarryStoredRows() {
-  std::vector<int64_t> rows;
-  std::vector<std::shared_ptr<DovazeRequest>> kept;
-  for (auto& request : pending_) {
-    if (store_ && request->row_id != 0)
-      rows.push_back(request->row_id);
-    else
-      kept.push_back(request);
-  }
-  if (!rows.empty()) store_->ReleaseRequests(rows);
-  pending_.swap(kept);
+  ReleaseRows(TakeStoredPending());
   carried_.insert(carried_.end(), in_flight_.begin(), in_flight_.end());
   in_flight_.clear();
+}
+
+std::vector<std::shared_ptr<DovazeRequest>> TransportMgr::TakeStoredPending() {
+  std::vector<std::shared_ptr<DovazeRequest>> taken, kept;
+  for (auto& request : pending_)
+    (store_ && request->loaded && request->row_id != 0 ? taken : kept).push_back(request);
+  pending_.swap(kept);
+  return taken;
+}
+
+void TransportMgr::ReleaseRows(const std::vector<std::shared_ptr<DovazeRequest>>& requests) {
+  std::vector<int64_t> rows = RowIds(requests);
+  if (store_ && !rows.empty()) store_->ReleaseRequests(rows);
 }
 
 void TransportMgr::FinishCarried() {
@@ -711,18 +713,9 @@ void TransportMgr::LoadPending() {
 void TransportMgr::DeferUntried() {
   // Rows loaded from the store and not yet tried go back untouched. Events
   // of this run are still tried as always: the service may be back.
-  std::vector<int64_t> rows;
-  std::vector<std::shared_ptr<DovazeRequest>> kept;
-  for (auto& request : pending_) {
-    if (store_ && request->loaded && request->row_id != 0) {
-      rows.push_back(request->row_id);
-      LogRequest("Request_Deferred", *request);
-    } else {
-      kept.push_back(request);
-    }
-  }
-  if (!rows.empty()) store_->ReleaseRequests(rows);
-  pending_.swap(kept);
+  auto deferred = TakeStoredPending();
+  for (auto& request : deferred) LogRequest("Request_Deferred", *request);
+  ReleaseRows(deferred);
 }
 
 bool TransportMgr::TryDispatch(const std::shared_ptr<DovazeRequest>& request) {

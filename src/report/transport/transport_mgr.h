@@ -130,7 +130,12 @@ class TransportMgr {
   // Caller's thread, worker and pool stopped: the outcomes posted, the
   // events kept in memory stored, the carried rows freed, the slot given up.
   void SettleStopped(const char* where);
-  std::vector<int64_t> CarriedRows() const;
+  // The row ids of the requests that have one.
+  static std::vector<int64_t> RowIds(const std::vector<std::shared_ptr<DovazeRequest>>& list);
+  // Takes the rows read back from the store out of the pending list.
+  std::vector<std::shared_ptr<DovazeRequest>> TakeStoredPending();
+  // Their rows wait in the store again, untouched.
+  void ReleaseRows(const std::vector<std::shared_ptr<DovazeRequest>>& requests);
   // Rows this process holds across runs: carried uploads, rows taken over.
   std::vector<int64_t> HeldRows() const;
   // Carried uploads whose outcome never came: their rows wait again.
