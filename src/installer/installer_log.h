@@ -69,7 +69,9 @@ class LogFile {
 LocalTime NowLocal();
 uint32_t CurrentPid();
 uint32_t CurrentTid();
-void EchoLines(const std::string& lines);  // standard output and debugger output, whole lines
+// Standard output and debugger output, whole lines; never throws (the echo's
+// own thread calls it).
+void EchoLines(const std::string& lines) noexcept;
 bool CreateDirectories(const std::wstring& folder);  // parents first
 
 class Sink {

@@ -45,7 +45,7 @@ LocalTime NowLocal() {
 
 uint32_t CurrentPid() { return uint32_t(getpid()); }
 uint32_t CurrentTid() { return uint32_t(syscall(SYS_gettid)); }
-void EchoLines(const std::string& lines) {
+void EchoLines(const std::string& lines) noexcept {
   std::fwrite(lines.data(), 1, lines.size(), stdout);
   std::fflush(stdout);
 }

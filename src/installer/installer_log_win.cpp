@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "common/text.h"
 #include "files/user_file_win.h"
@@ -71,36 +73,73 @@ bool DebugOutputHeard() {
   return false;
 }
 
+// Text mode's line ends, written through a room of the stack: the way out
+// when the batch's own copy cannot be had.
+void WriteInSteps(HANDLE out, std::string_view lines) noexcept {
+  char room[4096];
+  size_t used = 0;
+  auto flush = [&] {
+    DWORD written = 0;
+    for (size_t at = 0; at < used &&
+                        WriteFile(out, room + at, DWORD(used - at), &written, nullptr) &&
+                        written > 0;)
+      at += written;
+    used = 0;
+  };
+  for (char c : lines) {
+    if (used + 2 > sizeof room) flush();
+    if (c == '\n') room[used++] = '\r';
+    room[used++] = c;
+    if (c == '\n' && used > sizeof room / 2) flush();  // pieces end at line ends where they can
+  }
+  flush();
+}
+
+void WriteAtOnce(HANDLE out, std::string_view text) noexcept {
+  const char* at = text.data();
+  size_t left = text.size();
+  DWORD written = 0;
+  while (left > 0 && WriteFile(out, at, DWORD(left), &written, nullptr) && written > 0) {
+    at += written;
+    left -= written;
+  }
+}
+
 }  // namespace
 
-void EchoLines(const std::string& lines) {
+void EchoLines(const std::string& lines) noexcept {
   // One write for the batch, to the handle under the C runtime's standard
   // output: its stream calls hand a character device (a console, NUL) one
   // byte at a time, its low-level write 2 KiB at a time, cutting lines. The
   // line ends are the ones its text mode gives. What the stream still holds
-  // goes first, to keep the order of the output.
+  // goes first, to keep the order of the output. It may run on the echo's
+  // own thread, where nothing may escape: an allocation that fails writes
+  // the lines in steps instead.
   std::fflush(stdout);
-  std::string text;
-  text.reserve(lines.size() + size_t(std::count(lines.begin(), lines.end(), '\n')));
-  for (char c : lines) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
   const HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
   if (out && out != INVALID_HANDLE_VALUE) {
-    const char* at = text.data();
-    size_t left = text.size();
-    DWORD written = 0;
-    while (left > 0 && WriteFile(out, at, DWORD(left), &written, nullptr) && written > 0) {
-      at += written;
-      left -= written;
+    try {
+      std::string text;
+      text.reserve(lines.size() + size_t(std::count(lines.begin(), lines.end(), '\n')));
+      for (char c : lines) {
+        if (c == '\n') text += '\r';
+        text += c;
+      }
+      WriteAtOnce(out, text);
+    } catch (...) {
+      WriteInSteps(out, lines);
     }
   }
   if (!DebugOutputHeard()) return;
-  // In pieces of whole lines that a listener's buffer takes uncut.
+  // In pieces of whole lines that a listener's buffer takes uncut (a longer
+  // line is cut where the system would cut it).
+  char piece[kDebugPieceBytes + 1];
   for (size_t at = 0; at < lines.size();) {
     const size_t end = DebugPieceEnd(lines, at);
-    OutputDebugStringA(lines.substr(at, end - at).c_str());
+    const size_t n = std::min(end - at, kDebugPieceBytes);
+    std::memcpy(piece, lines.data() + at, n);
+    piece[n] = '\0';
+    OutputDebugStringA(piece);
     at = end;
   }
 }

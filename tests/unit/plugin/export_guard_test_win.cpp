@@ -6,7 +6,10 @@
 // reaching it. Every call must return to its caller, and a call that failed
 // must leave its documented failure result in place of its arguments.
 #include <windows.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <io.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "collector_fixture.h"
+#include "installer/installer_log.h"
 #include "plugin/nsis_frame_win.h"
 #include "report/client/dovaze_client.h"
 #include "report/transport/endpoint.h"
@@ -449,6 +454,65 @@ TEST(ExportGuard, CycleAfterAFailedOneKeepsItsEvent) {
     if (::testing::Test::HasFailure()) break;
   }
   std::printf("cycle after a failed one: %ld failing allocations tried\n", reached);
+}
+
+}  // namespace
+
+namespace {
+
+// The installer log's echo writes the batches due within a call from a thread
+// of its own. An allocation failing there neither ends the program nor costs
+// a line: every line reaches standard output once, in order.
+TEST(EchoWriterFailing, EveryLineStillReachesStandardOutput) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::filesystem::path path =
+      std::wstring(temp) + L"zh_echo_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  std::fflush(stdout);
+  const int saved = _dup(_fileno(stdout));
+  const int file =
+      _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(file, 0);
+  _dup2(file, _fileno(stdout));
+  _close(file);
+  auto& sink = zh::log::Sink::Instance();
+  sink.ResetForTest();
+  // Every line finds the batch before it due: each goes to the writer.
+  std::atomic<uint64_t> ticks{0};
+  sink.SetTicks([&ticks] { return ticks.fetch_add(zh::log::kEchoBatchAgeMs); });
+  std::string want;
+  bool failed = false;
+  for (long n = 0; n < 12; ++n) {
+    g_othersFailed = false;
+    g_othersLeft = n;
+    g_sparedThread = GetCurrentThreadId();
+    for (int i = 0; i < 4; ++i) {
+      const std::string line = "line " + std::to_string(n) + "." + std::to_string(i) + "\n";
+      want += line;
+      sink.Write(line, zh::log::kInfo);
+    }
+    sink.FlushEcho();  // as a call's end: the writer is joined
+    g_sparedThread = 0;
+    g_othersLeft = -1;
+    failed |= g_othersFailed.load();
+  }
+  sink.SetTicks(nullptr);
+  sink.ResetForTest();
+  std::fflush(stdout);
+  _dup2(saved, _fileno(stdout));
+  _close(saved);
+  std::ifstream in(path, std::ios::binary);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::filesystem::remove(path);
+  EXPECT_TRUE(failed);
+  std::string wantCrLf;
+  for (char c : want) {
+    if (c == '\n') wantCrLf += '\r';
+    wantCrLf += c;
+  }
+  EXPECT_EQ(got, wantCrLf);
 }
 
 }  // namespace
