@@ -1,9 +1,14 @@
 // s_debug_listen <file>: receives what the processes of this session send to
 // a debugger listener (OutputDebugString) and appends each text as a line to
-// <file>. <file>.ready appears once it listens; it ends when <file>.stop
-// appears.
+// <file>, and to <file>.<pid> for the process that sent it (other programs
+// of the prefix send at the same time, and a piece of a line carries no
+// process id of its own); <file>.texts lists each text's arrival time,
+// sender and length. <file>.ready appears once it listens; it ends when
+// <file>.stop appears.
 #include <windows.h>
 
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "p_common_win.h"
@@ -25,6 +30,13 @@ int main() {
   if (!view || file == INVALID_HANDLE_VALUE) return 1;
   CloseHandle(
       CreateFileW((out + L".ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  HANDLE texts = CreateFileW((out + L".texts").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                             OPEN_ALWAYS, 0, nullptr);
+  std::map<DWORD, HANDLE> senders;
+  auto append = [](HANDLE to, const std::string& text) {
+    DWORD written = 0;
+    WriteFile(to, text.data(), DWORD(text.size()), &written, nullptr);
+  };
   const std::wstring stop = out + L".stop";
   for (;;) {
     SetEvent(bufferReady);
@@ -39,10 +51,20 @@ int main() {
         return 0;
       }
     }
+    DWORD pid = 0;
+    memcpy(&pid, view, sizeof pid);
     std::string text(view + sizeof(DWORD), strnlen(view + sizeof(DWORD), 4096 - sizeof(DWORD)));
+    const size_t length = text.size();
     if (text.empty() || text.back() != '\n') text += '\n';
-    DWORD written = 0;
-    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+    append(file, text);
+    HANDLE& own = senders[pid];
+    if (!own)
+      own = CreateFileW((out + L"." + std::to_wstring(pid)).c_str(), FILE_APPEND_DATA,
+                        FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (own != INVALID_HANDLE_VALUE) append(own, text);
+    if (texts != INVALID_HANDLE_VALUE)
+      append(texts, std::to_string(GetTickCount64()) + " " + std::to_string(pid) + " " +
+                        std::to_string(length) + "\n");
     if (stopping) return 0;
   }
 }

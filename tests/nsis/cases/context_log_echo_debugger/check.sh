@@ -4,22 +4,25 @@
 # after the removal's.
 set -uo pipefail
 . "$ZH_SRC/tests/nsis/lib/check_lib.sh"
-heard="$ZH_WORK/debugger.txt"
-[ -s "$heard" ] || { bad "the listener heard nothing"; finish; }
+all="$ZH_WORK/debugger.txt"
+[ -s "$all" ] || { bad "the listener heard nothing"; finish; }
+# The listener hears every process of the prefix (the Windows test program
+# and other cases' installers send at the same time): the rest looks at the
+# texts this installer sent, found by the process id of the removal's first
+# line.
+work_win="Z:$(echo "$ZH_WORK" | tr '/' '\\')"
+pid=$(grep -aF -- "|will remove directory: $work_win\\tree" "$all" | head -1 | cut -d'|' -f3 | tr -d ' ')
+[ -n "$pid" ] || { bad "the removal's first line was not heard"; finish; }
+heard="$all.$pid"
+[ -s "$heard" ] || { bad "no texts heard from process $pid"; finish; }
 line='^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:.]{12}\|[a-z ]{8}\|'
 pieces=$(grep -cavE -- "$line" "$heard")
 [ "$pieces" = 0 ] || { bad "$pieces lines heard are pieces of a line:"; grep -avE -- "$line" "$heard" | head -3; }
-# The listener hears every process of the prefix, and another host's cases
-# may run there at the same time: the rest looks at this installer's lines,
-# found by the process id of the removal's first line.
-work_win="Z:$(echo "$ZH_WORK" | tr '/' '\\')"
-pid=$(grep -aF -- "|will remove directory: $work_win\\tree" "$heard" | head -1 | cut -d'|' -f3 | tr -d ' ')
-[ -n "$pid" ] || { bad "the removal's first line was not heard"; finish; }
-all="$heard"
-heard="$ZH_WORK/debugger_mine.txt"
-awk -F'|' -v p="$pid" '{ g = $3; gsub(/ /, "", g) } g == p' "$all" >"$heard"
 deleted=$(grep -caE -- '\|EnsureDeleteFile\|delete file successfully: .*\\(one|two|three)\\file[0-9]{2}\.txt$' "$heard")
-[ "$deleted" = 90 ] || bad "want 90 lines of deleted files, got $deleted"
+if [ "$deleted" != 90 ]; then
+  bad "want 90 lines of deleted files, got $deleted; the texts heard (ms, process, bytes):"
+  cat "$all.texts"
+fi
 dupes=$(grep -a '|EnsureDeleteFile|' "$heard" | sed 's/^[^|]*|//' | sort | uniq -d | wc -l)
 [ "$dupes" = 0 ] || bad "$dupes lines were heard twice"
 for d in one two three; do
