@@ -227,6 +227,7 @@ TEST(TransportReach, StoredRowsAreNotTakenWhileTheRunWaitsForItsOwnEvent) {
   auto counts = testing_collector::CountByLogId(up.Events());
   EXPECT_EQ(counts.size(), 6u);
   for (const auto& [id, n] : counts) EXPECT_EQ(n, 1) << id;
+  ASSERT_FALSE(up.Events().empty());
   EXPECT_EQ(up.Events().front().params.at("event_code"), "own");
   if (!in_time) GTEST_SKIP() << "the look came after the wait could have ended";
   EXPECT_EQ(marked, 0);
