@@ -136,10 +136,22 @@ target_compile_options(zh_sqlitecpp PRIVATE -w)
 target_compile_definitions(zh_sqlitecpp PRIVATE SQLITECPP_OMIT_STREAMS PUBLIC SQLITECPP_OMIT_BACKUP)
 add_library(SQLiteCpp ALIAS zh_sqlitecpp)
 
-# zlib from libz-mingw-w64-dev, in the mingw sysroot.
-find_library(ZH_ZLIB NAMES libz.a z REQUIRED)
-add_library(zh_zlib INTERFACE)
-target_link_libraries(zh_zlib INTERFACE "${ZH_ZLIB}")
+# zlib from Debian's sources (Debian's patches applied), only the stream
+# functions the wire's sealing and the service use. Built here rather than
+# taken prebuilt for its size: -Oz, each function in a section of its own that
+# the link drops when unused, and no unwind tables (C code that calls nothing
+# that throws; its allocator is the C runtime's). The prebuilt library
+# made up 69 KB of the x86 DLL, this build 40 KB.
+set(_zlib "${ZH_FETCHED}/zlib")
+if(NOT EXISTS "${_zlib}/deflate.c")
+  message(FATAL_ERROR "zlib sources missing: run scripts/deps.sh")
+endif()
+add_library(zh_zlib STATIC
+            "${_zlib}/adler32.c" "${_zlib}/crc32.c" "${_zlib}/deflate.c" "${_zlib}/inflate.c"
+            "${_zlib}/inftrees.c" "${_zlib}/inffast.c" "${_zlib}/trees.c" "${_zlib}/zutil.c")
+target_include_directories(zh_zlib SYSTEM PUBLIC "${_zlib}")
+target_compile_options(zh_zlib PRIVATE -Oz -w -ffunction-sections -fdata-sections
+                                       -fno-asynchronous-unwind-tables -fno-unwind-tables)
 add_library(ZLIB::ZLIB ALIAS zh_zlib)
 
 # nlohmann_json is header-only; expose just its folder, never the system

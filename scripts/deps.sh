@@ -10,7 +10,6 @@ sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 pkgs=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-format
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  libz-mingw-w64-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 nsis osslsigncode openssl ca-certificates
   zlib1g-dev libssl-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev
@@ -31,7 +30,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_ env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# SQLite and SQLiteCpp for the Windows build come from Debian's source
+# SQLite, SQLiteCpp and zlib for the Windows build come from Debian's source
 # packages. The source list is derived from the machine's own apt sources at
 # run time and kept private, so the system's apt set-up is never touched.
 # fetch_source <package>: the package's source files into $work/dl.
@@ -48,7 +47,18 @@ fetch_source() {
   aptopts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/parts"
            -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
   apt-get "${aptopts[@]}" update -qq >/dev/null
-  (cd "$work/dl" && apt-get "${aptopts[@]}" source --download-only "$1" >/dev/null 2>&1)
+  (cd "$work/dl" && apt-get "${aptopts[@]}" source --download-only "$1" >/dev/null 2>&1) && return 0
+  # A mirror may lack the newest version (a security update, say): then the
+  # others the lists name, newest first.
+  local v
+  for v in $(apt-cache "${aptopts[@]}" showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' |
+             sort -rV | uniq); do
+    rm -rf "$work/dl"; mkdir -p "$work/dl"
+    (cd "$work/dl" && apt-get "${aptopts[@]}" source --download-only "$1=$v" >/dev/null 2>&1) &&
+      return 0
+  done
+  echo "deps: no source of $1 could be fetched" >&2
+  return 1
 }
 
 if ! ls "$third"/sqlitecpp/src/Database.cpp >/dev/null 2>&1; then
@@ -69,4 +79,14 @@ if [ ! -f "$third/sqlite3/configure" ]; then
   dpkg-source -x "$(ls "$work"/dl/sqlite3_*.dsc | head -1)" "$third/sqlite3" >/dev/null 2>&1
   rm -rf "$work" "$third"/sqlite3_*.orig*.tar.*  # dpkg-source links the tarballs beside it
   echo "deps: fetched sqlite3 sources into $third/sqlite3"
+fi
+
+# zlib's sources with Debian's patches applied: the Windows build compiles the
+# parts the DLL uses, for size (cmake/third_party_win.cmake).
+if [ ! -f "$third/zlib/deflate.c" ]; then
+  fetch_source zlib
+  rm -rf "$third/zlib"
+  dpkg-source -x "$(ls "$work"/dl/zlib_*.dsc | head -1)" "$third/zlib" >/dev/null 2>&1
+  rm -rf "$work" "$third"/zlib_*.orig*.tar.*
+  echo "deps: fetched zlib sources into $third/zlib"
 fi
