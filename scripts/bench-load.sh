@@ -7,7 +7,9 @@
 # Prints the ratio beside its goal (the plug-in's cost at most 1.5 times
 # System's), then what the DLL adds to a /SOLID lzma installer beside its
 # goal. Process start-up under Wine varies by several milliseconds: use
-# enough rounds. With a third argument, a folder holding another build of
+# enough rounds. A fourth installer only writes the DLL's file into the
+# plug-ins folder: that part of the cost grows with the file's size, the rest
+# is the DLL's own loading, call and unloading. With a third argument, a folder holding another build of
 # the DLL (an older one, say), its installer runs in the same rounds and its
 # figure is printed beside ours: the machine's drift then cancels out.
 # Usage: scripts/bench-load.sh [rounds] [build-dir] [other-plugin-dir]
@@ -27,7 +29,8 @@ mkdir -p "$out"
 makensis -V2 "-DOUT_EXE=$out/floor.exe" bench/load_installer.nsi
 makensis -V2 "-DOUT_EXE=$out/system.exe" -DSYSTEM bench/load_installer.nsi
 makensis -V2 "-DOUT_EXE=$out/plugin.exe" -DZH "-DPLUGIN_DIR=$build/plugin" bench/load_installer.nsi
-variants="floor system plugin"
+makensis -V2 "-DOUT_EXE=$out/extract.exe" -DEXTRACT "-DPLUGIN_DIR=$build/plugin" bench/load_installer.nsi
+variants="floor system plugin extract"
 if [ -n "$other" ]; then
   [ -f "$other/ZaraziHelper.dll" ] || { echo "no ZaraziHelper.dll in $other"; exit 2; }
   makensis -V2 "-DOUT_EXE=$out/other.exe" -DZH "-DPLUGIN_DIR=$other" bench/load_installer.nsi
@@ -55,6 +58,9 @@ print(f"Plug-in load under Wine, median of {rounds} interleaved rounds"
       f" (an empty installer: {statistics.median(floor):.1f} ms)")
 print(f"  one trivial export {ours:7.1f} ms  System::Call once {peer:7.1f} ms  ratio {ratio:5.2f}"
       f"  (goal <= 1.5){'' if ratio <= 1.5 else '  ABOVE GOAL'}")
+written = statistics.median(e - f for e, f in zip(ms("extract"), floor))
+print(f"  of the trivial export: writing the DLL's file {written:7.1f} ms,"
+      f" loading, calling and unloading it {ours - written:+7.1f} ms")
 try:
     other = ms("other")
 except FileNotFoundError:
