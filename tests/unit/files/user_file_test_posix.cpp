@@ -130,7 +130,11 @@ TEST_F(UserFolderLinks, StoreRefusesLinkedDatabaseAndJournal) {
     std::ofstream(outside + "/precious.bin") << "precious";
     r.plant();
     {
-      dovaze::StoredConfig() = config;
+      // The client log's writer thread appends to its file in the stored
+      // folder at its own pace: kept out of the folder each row empties.
+      dovaze::DovazeConfig logged = config;
+      logged.data_dir = dir.path();
+      dovaze::StoredConfig() = logged;
       dovaze::RequestStorage store;
       EXPECT_EQ(store.Init(data, config), r.init);
       int64_t id = 0;
