@@ -139,8 +139,8 @@ add_library(SQLiteCpp ALIAS zh_sqlitecpp)
 # zlib from Debian's sources (Debian's patches applied), only the stream
 # functions the wire's sealing and the service use. Built here rather than
 # taken prebuilt for its size: -Oz, each function in a section of its own that
-# the link drops when unused, and no unwind tables (C code that calls nothing
-# that throws; its allocator is the C runtime's). The prebuilt library
+# the link drops when unused, and on x86 no unwind tables (C code that calls
+# nothing that throws; its allocator is the C runtime's). The prebuilt library
 # made up 69 KB of the x86 DLL, this build 40 KB.
 set(_zlib "${ZH_FETCHED}/zlib")
 if(NOT EXISTS "${_zlib}/deflate.c")
@@ -150,8 +150,14 @@ add_library(zh_zlib STATIC
             "${_zlib}/adler32.c" "${_zlib}/crc32.c" "${_zlib}/deflate.c" "${_zlib}/inflate.c"
             "${_zlib}/inftrees.c" "${_zlib}/inffast.c" "${_zlib}/trees.c" "${_zlib}/zutil.c")
 target_include_directories(zh_zlib SYSTEM PUBLIC "${_zlib}")
-target_compile_options(zh_zlib PRIVATE -Oz -w -ffunction-sections -fdata-sections
-                                       -fno-asynchronous-unwind-tables -fno-unwind-tables)
+target_compile_options(zh_zlib PRIVATE -Oz -w -ffunction-sections -fdata-sections)
+# x86-64's function table is the system's own unwinding, not only C++'s: a
+# function that calls others without its entry is taken for a leaf, and the
+# dispatch of an exception raised beneath it, a debugger's or a crash dump's
+# stack walk go astray there. Its entries cost under 2 KB.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_compile_options(zh_zlib PRIVATE -fno-asynchronous-unwind-tables -fno-unwind-tables)
+endif()
 add_library(ZLIB::ZLIB ALIAS zh_zlib)
 
 # nlohmann_json is header-only; expose just its folder, never the system

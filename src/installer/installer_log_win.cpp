@@ -131,16 +131,24 @@ void EchoLines(const std::string& lines) noexcept {
     }
   }
   if (!DebugOutputHeard()) return;
-  // In pieces of whole lines that a listener's buffer takes uncut (a longer
-  // line is cut where the system would cut it).
+  // In pieces of whole lines that a listener's buffer takes uncut. A longer
+  // line goes in consecutive pieces, cut between characters: the system would
+  // keep only its start for a listener, and the stack's copy is no bigger for
+  // an attached debugger either.
   char piece[kDebugPieceBytes + 1];
   for (size_t at = 0; at < lines.size();) {
     const size_t end = DebugPieceEnd(lines, at);
-    const size_t n = std::min(end - at, kDebugPieceBytes);
-    std::memcpy(piece, lines.data() + at, n);
-    piece[n] = '\0';
-    OutputDebugStringA(piece);
-    at = end;
+    while (at < end) {
+      size_t n = std::min(end - at, kDebugPieceBytes);
+      for (size_t back = 0; at + n < end && back < 3 && n > 1 &&
+                            (static_cast<unsigned char>(lines[at + n]) & 0xC0) == 0x80;
+           ++back)
+        --n;  // not inside a UTF-8 sequence
+      std::memcpy(piece, lines.data() + at, n);
+      piece[n] = '\0';
+      OutputDebugStringA(piece);
+      at += n;
+    }
   }
 }
 
