@@ -54,8 +54,10 @@ fetch_source() {
   for v in $(apt-cache "${aptopts[@]}" showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' |
              sort -rV | uniq); do
     rm -rf "$work/dl"; mkdir -p "$work/dl"
-    (cd "$work/dl" && apt-get "${aptopts[@]}" source --download-only "$1=$v" >/dev/null 2>&1) &&
+    if (cd "$work/dl" && apt-get "${aptopts[@]}" source --download-only "$1=$v" >/dev/null 2>&1); then
+      echo "deps: the newest $1 source could not be fetched; took $v"
       return 0
+    fi
   done
   echo "deps: no source of $1 could be fetched" >&2
   return 1
