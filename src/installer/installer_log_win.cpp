@@ -73,17 +73,23 @@ bool DebugOutputHeard() {
   return false;
 }
 
+void WriteAtOnce(HANDLE out, std::string_view text) noexcept {
+  const char* at = text.data();
+  size_t left = text.size();
+  DWORD written = 0;
+  while (left > 0 && WriteFile(out, at, DWORD(left), &written, nullptr) && written > 0) {
+    at += written;
+    left -= written;
+  }
+}
+
 // Text mode's line ends, written through a room of the stack: the way out
 // when the batch's own copy cannot be had.
 void WriteInSteps(HANDLE out, std::string_view lines) noexcept {
   char room[4096];
   size_t used = 0;
   auto flush = [&] {
-    DWORD written = 0;
-    for (size_t at = 0; at < used &&
-                        WriteFile(out, room + at, DWORD(used - at), &written, nullptr) &&
-                        written > 0;)
-      at += written;
+    WriteAtOnce(out, {room, used});
     used = 0;
   };
   for (char c : lines) {
@@ -93,16 +99,6 @@ void WriteInSteps(HANDLE out, std::string_view lines) noexcept {
     if (c == '\n' && used > sizeof room / 2) flush();  // pieces end at line ends where they can
   }
   flush();
-}
-
-void WriteAtOnce(HANDLE out, std::string_view text) noexcept {
-  const char* at = text.data();
-  size_t left = text.size();
-  DWORD written = 0;
-  while (left > 0 && WriteFile(out, at, DWORD(left), &written, nullptr) && written > 0) {
-    at += written;
-    left -= written;
-  }
 }
 
 }  // namespace

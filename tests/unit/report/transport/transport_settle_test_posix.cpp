@@ -87,12 +87,14 @@ TEST(TransportSettle, EveryResultCodeButMinusOneIsDeliveredOnce) {
   }
 }
 
+// One byte every 200 ms for up to 60 s: each wait for data is met.
+void Trickle(int s, int) {
+  for (int i = 0; i < 300 && Peer::Write(s, "x"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
 TEST(TransportSettle, TricklingServiceHoldsStopOnlyUntilTheUploadDeadline) {
-  // One byte every 200 ms for up to 60 s: each wait for data is met.
-  Peer peer([](int s, int) {
-    for (int i = 0; i < 300 && Peer::Write(s, "x"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  });
+  Peer peer(Trickle);
   ASSERT_GT(peer.port(), 0);
   TempDir dir;
   testing::internal::CaptureStdout();
@@ -112,10 +114,7 @@ TEST(TransportSettle, TricklingServiceHoldsStopOnlyUntilTheUploadDeadline) {
 // begun: reported before it, the event's one attempt still gets the whole
 // receive wait.
 TEST(TransportSettle, EventReportedBeforeStopKeepsItsLimitsWhenTheStoreOpensLate) {
-  Peer peer([](int s, int) {
-    for (int i = 0; i < 300 && Peer::Write(s, "x"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  });
+  Peer peer(Trickle);
   ASSERT_GT(peer.port(), 0);
   TempDir dir;
   {
